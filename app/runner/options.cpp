@@ -1,0 +1,215 @@
+#include "app/runner/options.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace runner {
+
+std::optional<pc::VirtualTime> ParseSeconds(const std::string& text) {
+    // Digits, optionally a point and up to nine more digits: no exponent,
+    // no sign, nothing that could overflow.
+    pc::VirtualTime whole = 0;
+    std::size_t i = 0;
+    if (text.empty()) return std::nullopt;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        whole = whole * 10 + (text[i] - '0');
+        if (whole > 10'000'000) return std::nullopt;  // more than 115 days
+    }
+    pc::VirtualTime fraction = 0;
+    pc::VirtualTime scale = pc::kSecond;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+            if (scale > 1) {
+                scale /= 10;
+                fraction += (text[i] - '0') * scale;
+            }
+        }
+    }
+    if (i != text.size() || (i == 1 && text[0] == '.')) return std::nullopt;
+    return whole * pc::kSecond + fraction;
+}
+
+std::optional<std::vector<KeyEvent>> ParseKeyScript(const std::string& script, std::string& error) {
+    std::vector<KeyEvent> events;
+    std::size_t i = 0;
+    while (i < script.size()) {
+        const std::size_t colon = script.find(':', i);
+        if (colon == std::string::npos) {
+            error = "key script item without ':' at '" + script.substr(i) + "'";
+            return std::nullopt;
+        }
+        const auto at = ParseSeconds(script.substr(i, colon - i));
+        if (!at) {
+            error = "bad time '" + script.substr(i, colon - i) + "' in key script";
+            return std::nullopt;
+        }
+        // The key runs to the next comma; a lone "," is the comma key itself.
+        std::size_t end = script.find(',', colon + 1);
+        if (end == colon + 1) end = script.find(',', colon + 2);
+        if (end == std::string::npos) end = script.size();
+        const std::string name = script.substr(colon + 1, end - colon - 1);
+        const auto key = BiosKeyForName(name);
+        if (!key) {
+            error = "unknown key '" + name + "' in key script";
+            return std::nullopt;
+        }
+        events.push_back({*at, *key});
+        i = end + 1;
+    }
+    return events;
+}
+
+namespace {
+
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name, std::string& value,
+               std::string& error) {
+    const std::string& arg = args[i];
+    const std::string prefix = "--" + name + "=";
+    if (arg.rfind(prefix, 0) == 0) {
+        value = arg.substr(prefix.size());
+        return true;
+    }
+    if (i + 1 >= args.size()) {
+        error = "option --" + name + " needs a value";
+        return false;
+    }
+    value = args[++i];
+    return true;
+}
+
+bool Matches(const std::string& arg, const std::string& name) {
+    return arg == "--" + name || arg.rfind("--" + name + "=", 0) == 0;
+}
+
+bool ParseInt(const std::string& text, int low, int high, int& out) {
+    int v = 0;
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+std::optional<RunnerOptions> ParseRunnerOptions(const std::vector<std::string>& args, std::string& error) {
+    RunnerOptions o;
+    std::vector<std::string> program_args;
+    bool options_done = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (options_done || a.rfind("--", 0) != 0) {
+            program_args.push_back(a);
+            continue;
+        }
+        std::string v;
+        if (a == "--") {
+            options_done = true;
+        } else if (a == "--help") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--demo") {
+            o.demo = true;
+        } else if (a == "--no-gus") {
+            o.no_gus = true;
+        } else if (a == "--no-sb") {
+            o.no_sb = true;
+        } else if (Matches(a, "data")) {
+            if (!TakeValue(args, i, "data", v, error)) return std::nullopt;
+            o.data_dir = v;
+        } else if (Matches(a, "keys")) {
+            if (!TakeValue(args, i, "keys", v, error)) return std::nullopt;
+            auto keys = ParseKeyScript(v, error);
+            if (!keys) return std::nullopt;
+            o.keys.insert(o.keys.end(), keys->begin(), keys->end());
+        } else if (Matches(a, "until")) {
+            if (!TakeValue(args, i, "until", v, error)) return std::nullopt;
+            o.until = ParseSeconds(v);
+            if (!o.until) {
+                error = "bad time '" + v + "' for --until";
+                return std::nullopt;
+            }
+        } else if (Matches(a, "shot")) {
+            if (!TakeValue(args, i, "shot", v, error)) return std::nullopt;
+            const auto colon = v.find(':');
+            const auto at = colon == std::string::npos ? std::nullopt : ParseSeconds(v.substr(0, colon));
+            if (!at || colon + 1 >= v.size()) {
+                error = "--shot wants T:FILE.png, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.shots.push_back({*at, v.substr(colon + 1)});
+        } else if (Matches(a, "wav")) {
+            if (!TakeValue(args, i, "wav", v, error)) return std::nullopt;
+            o.wav_path = v;
+        } else if (Matches(a, "gus-memory")) {
+            if (!TakeValue(args, i, "gus-memory", v, error)) return std::nullopt;
+            int kb = 0;
+            if (!ParseInt(v, 0, 1024, kb) || (kb != 256 && kb != 512 && kb != 768 && kb != 1024)) {
+                error = "--gus-memory wants 256, 512, 768 or 1024, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.gus_memory_kb = static_cast<std::uint32_t>(kb);
+        } else if (Matches(a, "scale")) {
+            if (!TakeValue(args, i, "scale", v, error)) return std::nullopt;
+            if (!ParseInt(v, 1, 16, o.scale)) {
+                error = "--scale wants 1..16, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (Matches(a, "latency")) {
+            if (!TakeValue(args, i, "latency", v, error)) return std::nullopt;
+            if (!ParseInt(v, 5, 1000, o.latency_ms)) {
+                error = "--latency wants 5..1000 ms, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown option '" + a + "' (try --help)";
+            return std::nullopt;
+        }
+    }
+    for (std::size_t i = 0; i < program_args.size(); ++i) {
+        if (i) o.program_tail += ' ';
+        o.program_tail += program_args[i];
+    }
+    // A DOS command tail holds 126 characters before its CR.
+    if (o.program_tail.size() > 126) {
+        error = "the program's command line is longer than DOS allows (126 characters)";
+        return std::nullopt;
+    }
+    return o;
+}
+
+std::string RunnerHelpText(const std::string& name) {
+    return "usage: " + name + " [runner options] [--] [program options]\n"
+           "\n"
+           "Runs the tavren music disk on its own emulated PC. Runner options:\n"
+           "  --headless           no window and no sound device; runs as fast as it can\n"
+           "  --data DIR           the data directory, the program's current directory\n"
+           "  --keys T:KEY,...     keys typed at virtual times T (seconds); KEY is ESC,\n"
+           "                       ENTER, SPACE, UP, DOWN, LEFT, RIGHT or one character\n"
+           "  --until T            switch the machine off at virtual time T seconds\n"
+           "  --shot T:FILE.png    save the screen as shown at time T (repeatable)\n"
+           "  --wav FILE           record the sound card's output as a WAV file\n"
+           "  --no-gus, --no-sb    take the UltraSound or the Sound Blaster out\n"
+           "  --gus-memory KB      UltraSound memory: 256, 512, 768 or 1024\n"
+           "  --scale N            window size as a multiple of 320x240\n"
+           "  --fullscreen         start in full screen (Alt+Enter toggles)\n"
+           "  --latency MS         sound queued ahead of the picture (default 40)\n"
+           "  --demo               a built-in key script that tours the disk\n"
+           "  --help               this text\n"
+           "\n"
+           "Every other argument goes to the program as its DOS command line:\n"
+           "  -d        disables DMA sample loading (gus only)\n"
+           "  -m######  sets mixing rate in hz (sb only)\n"
+           "  -b######  sets buffer size in bytes (sb only)\n"
+           "  -a###     forces a fixed amplification (sb only)\n"
+           "  -c#       selects a sound card (GUS=1, SB=2)\n"
+           "  -?        the program's own usage text\n"
+           "\n"
+           "ULTRASND and BLASTER are passed to the program when set; otherwise the\n"
+           "emulated cards sit at ULTRASND=240,3,3,5,5 and BLASTER=A220 I7 D1 T6.\n";
+}
+
+}  // namespace runner

@@ -1,0 +1,53 @@
+#pragma once
+// The Linux command line of the front ends: GNU long options for the
+// runner; every other argument goes to the program as its DOS command tail.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/runner/key_names.h"
+#include "pc/virtual_time.h"
+
+namespace runner {
+
+struct KeyEvent {
+    pc::VirtualTime at = 0;
+    BiosKey key{};
+};
+
+struct ShotRequest {
+    pc::VirtualTime at = 0;
+    std::string path;
+};
+
+struct RunnerOptions {
+    bool help = false;
+    bool headless = false;
+    std::string data_dir;  // empty: the data next to the executable
+    std::vector<KeyEvent> keys;
+    std::optional<pc::VirtualTime> until;
+    std::vector<ShotRequest> shots;
+    std::string wav_path;
+    bool no_gus = false;
+    bool no_sb = false;
+    std::uint32_t gus_memory_kb = 1024;
+    // Window options (the desktop front end).
+    int scale = 0;
+    bool fullscreen = false;
+    int latency_ms = 40;
+    bool demo = false;
+    std::string program_tail;
+};
+
+// Parses argv[1..]; on a bad option returns nullopt and sets `error` to a
+// one-line message.
+std::optional<RunnerOptions> ParseRunnerOptions(const std::vector<std::string>& args, std::string& error);
+// "T:KEY,T:KEY,...": T in seconds.
+std::optional<std::vector<KeyEvent>> ParseKeyScript(const std::string& script, std::string& error);
+// Seconds as a decimal number ("12", "2.5") to virtual time.
+std::optional<pc::VirtualTime> ParseSeconds(const std::string& text);
+
+std::string RunnerHelpText(const std::string& program_name);
+
+}  // namespace runner

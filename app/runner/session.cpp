@@ -1,0 +1,124 @@
+#include "app/runner/session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace runner {
+
+std::filesystem::path DefaultDataDir(const char* argv0) {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = std::filesystem::absolute(argv0 ? argv0 : ".", ec);
+    return exe.parent_path() / "data";
+}
+
+std::optional<pc::MachineConfig> MachineConfigFor(const RunnerOptions& o, const std::filesystem::path& default_data_dir,
+                                                  std::string& error) {
+    pc::MachineConfig c;
+    c.data_dir = o.data_dir.empty() ? default_data_dir : std::filesystem::path(o.data_dir);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(c.data_dir, ec)) {
+        error = "data directory " + c.data_dir.string() + " does not exist";
+        return std::nullopt;
+    }
+    c.command_tail = o.program_tail;
+    const char* ultrasnd = std::getenv("ULTRASND");
+    const char* blaster = std::getenv("BLASTER");
+    const std::string gus_value = ultrasnd ? ultrasnd : std::string(pc::kDefaultUltrasnd);
+    const std::string sb_value = blaster ? blaster : std::string(pc::kDefaultBlaster);
+    // DOS keeps environment names in upper case; values pass unchanged.
+    c.environment.emplace_back("PATH", "C:\\");
+    c.environment.emplace_back("ULTRASND", gus_value);
+    c.environment.emplace_back("BLASTER", sb_value);
+    c.gus = pc::GusSettingsFrom(gus_value);
+    c.gus.present = !o.no_gus;
+    c.gus.memory_kb = o.gus_memory_kb;
+    c.sb = pc::SbSettingsFrom(sb_value);
+    c.sb.present = !o.no_sb;
+    return c;
+}
+
+Session::Session(const RunnerOptions& options) : options_(options) {}
+
+Session::~Session() {
+    key_timer_.reset();
+    shot_timer_.reset();
+}
+
+bool Session::Prepare(const std::filesystem::path& default_data_dir, std::string& error) {
+    auto config = MachineConfigFor(options_, default_data_dir, error);
+    if (!config) return false;
+    machine_ = std::make_unique<pc::Machine>(std::move(*config));
+    machine_->SetPrinter([](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    });
+    if (!options_.wav_path.empty()) {
+        if (!wav_.Open(options_.wav_path)) {
+            error = "cannot write " + options_.wav_path;
+            return false;
+        }
+        machine_->SetAudioSink(&wav_);
+    }
+    auto& keys = options_.keys;
+    std::stable_sort(keys.begin(), keys.end(), [](const KeyEvent& a, const KeyEvent& b) { return a.at < b.at; });
+    key_timer_ = std::make_unique<pc::Timer>(machine_->scheduler, [this](pc::VirtualTime) {
+        const auto& k = options_.keys[next_key_++];
+        machine_->TypeKey(k.key.scan_code, k.key.character);
+        if (next_key_ < options_.keys.size()) key_timer_->Arm(options_.keys[next_key_].at);
+    });
+    if (!keys.empty()) key_timer_->Arm(keys.front().at);
+
+    auto& shots = options_.shots;
+    std::stable_sort(shots.begin(), shots.end(), [](const ShotRequest& a, const ShotRequest& b) { return a.at < b.at; });
+    shot_timer_ = std::make_unique<pc::Timer>(machine_->scheduler, [this](pc::VirtualTime) {
+        TakeShot(options_.shots[next_shot_++]);
+        if (next_shot_ < options_.shots.size()) shot_timer_->Arm(options_.shots[next_shot_].at);
+    });
+    if (!shots.empty()) shot_timer_->Arm(shots.front().at);
+    if (options_.until) machine_->PowerOffAt(*options_.until);
+    return true;
+}
+
+void Session::TakeShot(const ShotRequest& shot) {
+    std::string error;
+    Picture picture;
+    if (machine_->vga.Mode() == pc::VideoMode::kGraphics320x200) {
+        picture = CaptureGraphics(*machine_);
+    } else {
+        if (!font_tried_) {
+            font_tried_ = true;
+            font_ = LoadSystemVgaFont(error);
+            if (!font_) std::fprintf(stderr, "tavren: %s; text-mode shots are not taken\n", error.c_str());
+        }
+        if (!font_) return;
+        const bool blink_on = (pc::Vga::FrameAt(machine_->Now()) / 16) % 2 == 0;
+        picture = CaptureText(*machine_, *font_, true, blink_on);
+    }
+    if (!WritePng(picture, shot.path, error)) {
+        std::fprintf(stderr, "tavren: %s\n", error.c_str());
+        status_ = 1;
+    }
+}
+
+int Session::Run() {
+    result_ = RunProgram(*machine_);
+    if (result_.end == RunEnd::kHalted) std::fprintf(stderr, "tavren: run ended: %s\n", result_.halt_reason.c_str());
+    if (next_shot_ < options_.shots.size())
+        std::fprintf(stderr, "tavren: the run ended before the shot at %s\n", options_.shots[next_shot_].path.c_str());
+    if (!wav_.Close()) {
+        std::fprintf(stderr, "tavren: cannot finish %s\n", options_.wav_path.c_str());
+        status_ = 1;
+    }
+    if (machine_->vga.Mode() == pc::VideoMode::kText80x25 && TextScreenDrawn(*machine_)) {
+        const std::string text = TextScreenToString(*machine_, isatty(STDOUT_FILENO) != 0);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+    return status_;
+}
+
+}  // namespace runner

@@ -1,0 +1,62 @@
+#pragma once
+// One run of the disk on an emulated PC, as the command line asked for it:
+// the machine built from the runner options and the environment, scripted
+// keys, screen shots, the WAV recording and what the program prints.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/runner/options.h"
+#include "app/runner/program_run.h"
+#include "app/runner/screen_capture.h"
+#include "app/runner/wav_writer.h"
+#include "pc/machine.h"
+
+namespace runner {
+
+// The machine's configuration: data directory, DOS command tail, the DOS
+// environment (ULTRASND and BLASTER from the Linux environment when set,
+// else the emulated cards' defaults) and the cards placed where those
+// values say.
+std::optional<pc::MachineConfig> MachineConfigFor(const RunnerOptions& options, const std::filesystem::path& default_data_dir,
+                                                  std::string& error);
+
+// The default data directory: "data" next to the executable.
+std::filesystem::path DefaultDataDir(const char* argv0);
+
+class Session {
+public:
+    explicit Session(const RunnerOptions& options);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Builds the machine and arms the scripted events; false with `error`
+    // on a bad setting (missing data directory, unwritable WAV file).
+    bool Prepare(const std::filesystem::path& default_data_dir, std::string& error);
+    // Runs the program to its end (or the machine's end) and finishes the
+    // captures. Returns the runner's exit status.
+    int Run();
+
+    pc::Machine& Machine() { return *machine_; }
+    const RunResult& Result() const { return result_; }
+
+private:
+    void TakeShot(const ShotRequest& shot);
+
+    RunnerOptions options_;
+    std::unique_ptr<pc::Machine> machine_;
+    WavWriter wav_;
+    std::unique_ptr<pc::Timer> key_timer_;
+    std::unique_ptr<pc::Timer> shot_timer_;
+    std::size_t next_key_ = 0;
+    std::size_t next_shot_ = 0;
+    std::optional<VgaFont> font_;
+    bool font_tried_ = false;
+    RunResult result_;
+    int status_ = 0;
+};
+
+}  // namespace runner

@@ -1,0 +1,35 @@
+#include "pc/memory.h"
+
+namespace pc {
+
+bool Pool::Take(std::uint32_t size, std::uint32_t& linear) {
+    if (size > limit - current) return false;
+    linear = current;
+    current += size;
+    return true;
+}
+
+bool Pool::GiveBack(std::uint32_t linear, std::uint32_t size) {
+    if (size > current || linear != current - size) return false;
+    current = linear;
+    return true;
+}
+
+Memory::Memory() : bytes_(kMemorySize, 0) {}
+
+std::uint16_t Memory::Read16(std::uint32_t linear) const {
+    return static_cast<std::uint16_t>(Read8(linear) | (Read8(linear + 1) << 8));
+}
+
+void Memory::Write16(std::uint32_t linear, std::uint16_t v) {
+    Write8(linear, static_cast<std::uint8_t>(v));
+    Write8(linear + 1, static_cast<std::uint8_t>(v >> 8));
+}
+
+bool Memory::Contains(const void* p, std::size_t size) const {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    const std::uint8_t* base = bytes_.data();
+    return b >= base && size <= bytes_.size() && static_cast<std::size_t>(b - base) <= bytes_.size() - size;
+}
+
+}  // namespace pc

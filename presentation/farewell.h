@@ -1,0 +1,3 @@
+#pragma once
+// The two farewell screens in text mode.
+void ShowFarewell();

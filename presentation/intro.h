@@ -1,0 +1,3 @@
+#pragma once
+// The opening and the text pages.
+void PlayIntro();
