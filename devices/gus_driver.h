@@ -1,0 +1,10 @@
+#pragma once
+// The GUS driver's entry points for the library.
+#include "music/music.h"
+
+bool GusDetect();  // ULTRASND found and valid
+bool GusInit();
+bool GusShutdown();
+bool GusStart(ModuleRecord* module);
+bool GusStop();
+bool GusUploadSamples(ModuleRecord* module);
