@@ -1,6 +1,5 @@
-// Writes stand-in data files: six short songs made with the S3M writer and
-// a packed data file of the right layout whose chunks are empty streams.
-// The content builders replace them as they land.
+// Writes six short stand-in songs with the S3M writer until the composed
+// songs replace them.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -42,34 +41,20 @@ s3m::Module PlaceholderSong(int n) {
     return m;
 }
 
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_placeholder_data DIR\n");
+        std::fprintf(stderr, "usage: make_placeholder_songs DIR\n");
         return 2;
     }
     const std::string dir = argv[1];
     static const char* kSongFiles[6] = {"kq-amber.s3m", "kq-colds.s3m", "kq-moonw.s3m", "kq-fever.s3m", "kq-redgr.s3m", "kq-salth.s3m"};
     for (int i = 0; i < 6; ++i) {
         if (!s3m::WriteFile(PlaceholderSong(i), dir + "/" + kSongFiles[i])) {
-            std::fprintf(stderr, "make_placeholder_data: cannot write %s/%s\n", dir.c_str(), kSongFiles[i]);
+            std::fprintf(stderr, "make_placeholder_songs: cannot write %s/%s\n", dir.c_str(), kSongFiles[i]);
             return 1;
         }
-    }
-    // Five chunks, each a zero stored length and one packed byte.
-    std::vector<std::uint8_t> packed;
-    for (int chunk = 0; chunk < 5; ++chunk) packed.insert(packed.end(), {0, 0, 0, 0, 0});
-    if (!WriteBytes(dir + "/tavrdata.pkd", packed)) {
-        std::fprintf(stderr, "make_placeholder_data: cannot write %s/tavrdata.pkd\n", dir.c_str());
-        return 1;
     }
     return 0;
 }
