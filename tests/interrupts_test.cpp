@@ -69,36 +69,28 @@ TEST(Interrupts, RaisedWhileDisabledIsTakenAtTheNextEnable) {
     EXPECT_EQ(pc.machine->pic.InService(), 0);
 }
 
-TEST(Interrupts, HandlerThatSendsEoiAndEnablesIsReenteredBySameIrq) {
-    TestPc pc;
-    log_ = {};
-    log_.reraise = true;
-    log_.eoi_and_sti = true;
-    pc.Run([&] {
-        HostSetIrqVector(5, Handler);
-        HostSetIrqMask(5, 0);
-        EnableInterrupts();
-        pc.machine->RaiseIrq(5);
-        In8(0x21);
-    });
-    EXPECT_EQ(log_.entries, 2);
-    EXPECT_EQ(log_.max_depth, 2);
-}
-
-TEST(Interrupts, WithoutEoiTheSameIrqWaits) {
-    TestPc pc;
-    log_ = {};
-    log_.reraise = true;
-    pc.Run([&] {
-        HostSetIrqVector(5, Handler);
-        HostSetIrqMask(5, 0);
-        EnableInterrupts();
-        pc.machine->RaiseIrq(5);
-        In8(0x21);
-    });
-    // The second request is served after the first handler's EOI, not inside it.
-    EXPECT_EQ(log_.entries, 2);
-    EXPECT_EQ(log_.max_depth, 1);
+TEST(Interrupts, SameIrqDuringItsHandlerNestsOnlyAfterEoiAndEnable) {
+    // A card that asks again while its handler runs: with EOI and STI inside
+    // the handler it is re-entered at once; without, it is served after.
+    const struct {
+        bool eoi_and_sti;
+        int max_depth;
+    } cases[] = {{true, 2}, {false, 1}};
+    for (const auto& c : cases) {
+        TestPc pc;
+        log_ = {};
+        log_.reraise = true;
+        log_.eoi_and_sti = c.eoi_and_sti;
+        pc.Run([&] {
+            HostSetIrqVector(5, Handler);
+            HostSetIrqMask(5, 0);
+            EnableInterrupts();
+            pc.machine->RaiseIrq(5);
+            In8(0x21);
+        });
+        EXPECT_EQ(log_.entries, 2) << c.eoi_and_sti;
+        EXPECT_EQ(log_.max_depth, c.max_depth) << c.eoi_and_sti;
+    }
 }
 
 TEST(Interrupts, MaskedIrqIsNeverTaken) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/expected_texts.h"
 #include "tests/test_machine.h"
 
 namespace {
@@ -35,15 +36,7 @@ Output RunTavren(const std::string& args) {
     return o;
 }
 
-std::string Usage() {
-    return "\r\nTavren musicdisk by Kestrel Quire\r\n~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\n"
-           "   usage:   tavren <-options>\r\n\nwhere options are:\r\n"
-           "         -d        disables DMA sample loading (gus only)\r\n"
-           "         -m######  sets mixing rate in hz, default is 44100 (sb only)\r\n"
-           "         -b######  sets buffer size in bytes, default is 1024 (sb only)\r\n"
-           "         -a###     forces a fixed amplification, default is 48 (sb only)\r\n"
-           "         -c#       select a soundcard, default is autodetect (GUS=1, SB=2)\r\n";
-}
+const std::string& Usage() { return expected::kUsage; }
 
 TEST(StartUp, UsageTextByteForByte) {
     const Output o = RunTavren("--headless -- -?");
@@ -52,7 +45,7 @@ TEST(StartUp, UsageTextByteForByte) {
 }
 
 TEST(StartUp, DataFileOneByteShortOrLongIsFatal) {
-    const std::string fatal = "Fatal Error: Data file missing or corrupt.\r\n";
+    const std::string& fatal = expected::kFatalDataFile;
     for (const char* file : {"tavrdata.pkd", "kq-amber.s3m", "kq-salth.s3m"}) {
         for (int change : {-1, +1, 0}) {
             SCOPED_TRACE(std::string(file) + " changed by " + std::to_string(change));
