@@ -93,10 +93,12 @@ void DrawMenuEntries() {
     }
 }
 
-// Asks the library for the next song; a song file that will not load is
-// passed over (at most one round of all six), so the disk never starts
-// an empty record.
-void LoadSongFrom(std::uint8_t song) {
+// Asks the library for the song; a song file that will not load is
+// passed over for the next one (at most one round of all six), so the disk
+// never starts an empty record. If none loads, the disk stays silent with
+// the chosen song as the current one, and SPACE may try again.
+void LoadSongFrom(const std::uint8_t chosen) {
+    std::uint8_t song = chosen;
     for (int tries = 0; tries < kSongCount; ++tries) {
         ProgramSettings.currentSong = song;
         if (MusLoadModule(SongFileTable[song - 1].name, ProgramSettings.moduleRecord, LoadToCard)) {
@@ -105,6 +107,7 @@ void LoadSongFrom(std::uint8_t song) {
         }
         song = static_cast<std::uint8_t>(song % kSongCount + 1);
     }
+    ProgramSettings.currentSong = chosen;
 }
 
 }  // namespace

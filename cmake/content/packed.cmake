@@ -3,15 +3,15 @@
 # song's channel count and playing time measured from the built songs) and
 # the two farewell screens (make_farewell). The generated headers give the
 # program the packed lengths, the text streams and the screens' bytes.
-add_library(tavren_content_tools STATIC tools/content/lzhuf_encoder.cpp tools/content/crunch.cpp)
+file(GLOB TAVREN_PAINT_SOURCES CONFIGURE_DEPENDS tools/paint/*.cpp)
+add_library(tavren_content_tools STATIC tools/content/lzhuf_encoder.cpp tools/content/crunch.cpp ${TAVREN_PAINT_SOURCES})
 target_include_directories(tavren_content_tools PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tavren_content_tools PRIVATE tavren_warnings)
 
 set(TAVREN_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 
 # --- tavrdata.pkd -----------------------------------------------------------
-file(GLOB TAVREN_PAINT_SOURCES CONFIGURE_DEPENDS tools/paint/*.cpp)
-add_executable(make_packed tools/make_packed.cpp ${TAVREN_PAINT_SOURCES})
+add_executable(make_packed tools/make_packed.cpp)
 target_link_libraries(make_packed PRIVATE tavren_content_tools PNG::PNG tavren_warnings)
 set(TAVREN_PACKED_HEADER ${TAVREN_GENERATED_DIR}/packed_chunks.h)
 add_custom_command(OUTPUT ${TAVREN_PACKED_FILE} ${TAVREN_PACKED_HEADER}

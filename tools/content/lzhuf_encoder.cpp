@@ -139,10 +139,27 @@ private:
 
 }  // namespace
 
-std::vector<std::uint8_t> PackLzhuf(const std::vector<std::uint8_t>& data) {
-    if (data.size() > 64000) throw std::invalid_argument("a packed chunk holds at most 64000 bytes");
+struct LzhufStreamWriter::State {
     BitWriter out;
     HuffEncoder huff;
+};
+
+LzhufStreamWriter::LzhufStreamWriter() : state_(std::make_unique<State>()) {}
+LzhufStreamWriter::~LzhufStreamWriter() = default;
+
+void LzhufStreamWriter::Literal(std::uint8_t byte) { state_->huff.Encode(byte, state_->out); }
+
+void LzhufStreamWriter::Match(std::uint32_t length, std::uint32_t offset) {
+    if (length < THRESHOLD + 1 || length > F || offset >= N) throw std::invalid_argument("no such match");
+    state_->huff.Encode(length + 253, state_->out);
+    EncodeOffset(offset, state_->out);
+}
+
+std::vector<std::uint8_t> LzhufStreamWriter::Finish() { return state_->out.Finish(); }
+
+std::vector<std::uint8_t> PackLzhuf(const std::vector<std::uint8_t>& data) {
+    if (data.size() > 64000) throw std::invalid_argument("a packed chunk holds at most 64000 bytes");
+    LzhufStreamWriter writer;
     MatchFinder finder(data);
     std::size_t pos = 0;
     while (pos < data.size()) {
@@ -157,16 +174,15 @@ std::vector<std::uint8_t> PackLzhuf(const std::vector<std::uint8_t>& data) {
             finder.InsertData(pos);
         }
         if (m.length == 0) {
-            huff.Encode(data[pos], out);
+            writer.Literal(data[pos]);
             ++pos;
             continue;
         }
-        huff.Encode(m.length + 253, out);
-        EncodeOffset(m.distance - 1, out);
+        writer.Match(m.length, m.distance - 1);
         for (std::size_t k = 1; k < m.length; ++k) finder.InsertData(pos + k);
         pos += m.length;
     }
-    return out.Finish();
+    return writer.Finish();
 }
 
 }  // namespace content
