@@ -174,6 +174,68 @@ bool RenderSong(const std::string& card, const Song& song, const fs::path& wav, 
     return ReadWav(wav, render);
 }
 
+// Start and end of each stretch of sound, split where the output stays under
+// -40 dB for half a second or more (the disk's song switch dims for about 2 s).
+std::vector<std::pair<double, double>> SoundStretches(const Render& r) {
+    const std::size_t window = static_cast<std::size_t>(r.rate / 20) * static_cast<std::size_t>(r.channels);
+    std::vector<std::pair<double, double>> out;
+    int quiet = 0;
+    bool in_sound = false;
+    for (std::size_t at = 0; at + window <= r.samples.size(); at += window) {
+        const double t = static_cast<double>(at / static_cast<std::size_t>(r.channels)) / r.rate;
+        int peak = 0;
+        for (std::size_t i = at; i < at + window; ++i) peak = std::max(peak, std::abs(static_cast<int>(r.samples[i])));
+        if (peak >= 328) {
+            if (!in_sound) out.push_back({t, t});
+            in_sound = true;
+            quiet = 0;
+            out.back().second = t + 0.05;
+        } else if (in_sound && ++quiet >= 10) {
+            in_sound = false;
+        }
+    }
+    return out;
+}
+
+int TracedSeconds(const Song& song) {
+    const fs::path tracer = FindTool("s3mtrace");
+    int status = 0;
+    const std::string out = RunCommand(tracer.string() + " --length " + (fs::path(TAVREN_DATA_DIR) / song.file).string(), status);
+    return std::stoi(out.substr(0, out.find(':'))) * 60 + std::stoi(out.substr(out.find(':') + 1, 2));
+}
+
+// The disk itself on the Sound Blaster at its default amplification: the six
+// songs follow each other, each sounding from start to end without a gap, and
+// the 8-bit output does not clip.
+TEST(SongRenders, TheDiskPlaysTheSixSongsThroughOnTheSoundBlaster) {
+    const fs::path disk = FindTool("tavren");
+    if (disk.empty() || FindTool("s3mtrace").empty()) GTEST_SKIP() << "tavren or s3mtrace is not built in this tree";
+    int total = 0;
+    std::vector<int> lengths;
+    for (const Song& song : kSongs) total += lengths.emplace_back(TracedSeconds(song));
+    testing_support::TempDir dir;
+    const fs::path wav = dir.path / "disk.wav";
+    int status = 0;
+    const std::string out = RunCommand(disk.string() + " --headless --data " + std::string(TAVREN_DATA_DIR) + " --until " +
+                                           std::to_string(total + 6 * 3 + 5) + " --wav " + wav.string() + " -- -c2 2>&1",
+                                       status);
+    ASSERT_EQ(status, 0) << out;
+    Render r;
+    ASSERT_TRUE(ReadWav(wav, r));
+    const auto stretches = SoundStretches(r);
+    ASSERT_GE(stretches.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        // A stretch shorter than its song means a gap of silence inside it.
+        EXPECT_NEAR(stretches[i].second - stretches[i].first, lengths[i], 3.0) << kSongs[i].file;
+        if (i > 0) {
+            EXPECT_LT(stretches[i].first - stretches[i - 1].second, 3.5) << "switch to " << kSongs[i].file;
+        }
+    }
+    std::size_t clipped = 0;
+    for (std::int16_t v : r.samples) clipped += v <= -32768 || v >= 32512;  // bytes 0 and 255
+    EXPECT_LT(static_cast<double>(clipped), 0.001 * static_cast<double>(r.samples.size()));
+}
+
 TEST(SongRenders, NoLongSilenceAndNoClippingOnTheSoundBlaster) {
     if (FindTool("tavren-play").empty()) GTEST_SKIP() << "tavren-play is not built in this tree";
     testing_support::TempDir dir;
