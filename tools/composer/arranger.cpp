@@ -57,7 +57,8 @@ Grid LayOut(const Score& s, const PatternDef& p) {
                     } else if (pc.kind == PhraseCell::Kind::kCut) {
                         c.cell.note = s3m::kNoteCut;
                     }
-                    if (pc.volume >= 0) c.cell.volume = static_cast<std::uint8_t>(std::min(64, (pc.volume * ref.percent + 50) / 100));
+                    if (pc.volume >= 0)
+                        c.cell.volume = static_cast<std::uint8_t>(std::min(64, (pc.volume * ref.percent * s.gain + 5000) / 10000));
                     c.cell.effect = pc.effect;
                     c.cell.param = pc.param;
                     run.push_back(c);

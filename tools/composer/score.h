@@ -79,6 +79,7 @@ struct Score {
     int tempo = 125;
     int master = 176;
     int global = 64;
+    int gain = 100;  // percent applied to every volume: the song's loudness against the others
     int channels = 0;
     int channels_line = 0;
     std::vector<int> pans;  // 0..15 per channel

@@ -106,6 +106,9 @@ private:
         } else if (key == "global") {
             need(2);
             score_.global = Integer(w[1], line, "global volume", 0, 64);
+        } else if (key == "gain") {
+            need(2);
+            score_.gain = Integer(w[1], line, "gain percent", 10, 200);
         } else if (key == "channels") {
             need(2);
             score_.channels = Integer(w[1], line, "channel count", 1, 32);
