@@ -62,6 +62,7 @@ struct Echo {
 
 struct ChannelPart {
     std::vector<PhraseRef> phrases;
+    std::vector<PhraseRef> overlay;  // merged into the free fields of the cells (effects a channel carries for the song)
     std::optional<Echo> echo;
 };
 
