@@ -147,14 +147,14 @@ TEST(MusicLibrary, FreeModuleOnTheGus) {
         ASSERT_TRUE(MusFreeModule(&m, 0));
         EXPECT_EQ(CardMemoryUsed, 32u);
         EXPECT_EQ(m.samplesReady, 0);
-        EXPECT_NE(m.image, nullptr);
+        EXPECT_NE(+m.image, nullptr);
         EXPECT_EQ(CurrentModule, nullptr);  // it was playing: stopped first
         EXPECT_EQ(LibraryFlags, LibInitialised);
         // Release 1: the image goes back to its pool, the record is cleared.
         ASSERT_TRUE(MusFreeModule(&m, 1));
-        EXPECT_EQ(m.image, nullptr);
-        EXPECT_EQ(m.imageSize, 0u);
-        EXPECT_EQ(m.orderCount, 0);
+        EXPECT_EQ(+m.image, nullptr);
+        EXPECT_EQ(+m.imageSize, 0u);
+        EXPECT_EQ(+m.orderCount, 0);
         EXPECT_EQ(HostLowAvail(), low_before);
         EXPECT_FALSE(MusFreeModule(nullptr, 1));
     });

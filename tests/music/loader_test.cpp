@@ -63,11 +63,11 @@ TEST(MusicLoader, HeaderFields) {
     ASSERT_TRUE(out.ok);
     const ModuleRecord& m = out.record;
     EXPECT_EQ(std::string(m.title), song.title);
-    EXPECT_EQ(m.format, 1);
-    EXPECT_EQ(m.orderCount, 3);
-    EXPECT_EQ(m.instrumentCount, 2);
-    EXPECT_EQ(m.patternCount, 2);
-    EXPECT_EQ(m.songFlags, 16);
+    EXPECT_EQ(+m.format, 1);
+    EXPECT_EQ(+m.orderCount, 3);
+    EXPECT_EQ(+m.instrumentCount, 2);
+    EXPECT_EQ(+m.patternCount, 2);
+    EXPECT_EQ(+m.songFlags, 16);
     EXPECT_EQ(m.initialGlobalVolume, 48);
     EXPECT_EQ(m.initialSpeed, 3);
     EXPECT_EQ(m.initialTempo, 150);
@@ -75,7 +75,7 @@ TEST(MusicLoader, HeaderFields) {
     EXPECT_EQ(m.stereo, 1);
     EXPECT_EQ(m.channelCount, 4);
     EXPECT_EQ(m.samplesReady, 1);  // LoadToCard without a GUS: nothing to upload
-    EXPECT_EQ(m.imageSize, s3m::Write(song).size());
+    EXPECT_EQ(+m.imageSize, s3m::Write(song).size());
 }
 
 TEST(MusicLoader, ChannelCountCountsSettingsUpTo15) {
@@ -114,7 +114,7 @@ TEST(MusicLoader, CardBytes) {
         for (std::uint32_t len : c.lengths) song.instruments.push_back(Sample(len));
         const auto out = Load(s3m::Write(song));
         ASSERT_TRUE(out.ok);
-        EXPECT_EQ(out.record.cardBytesNeeded, c.expected);
+        EXPECT_EQ(+out.record.cardBytesNeeded, c.expected);
     }
 }
 
@@ -137,7 +137,7 @@ TEST(MusicLoader, CardBytesSkipNonSamplesAndClampToTheImage) {
     Put16(bytes, header + 0x0E, static_cast<std::uint16_t>(data_at / 16));
     const auto out = Load(bytes);
     ASSERT_TRUE(out.ok);
-    EXPECT_EQ(out.record.cardBytesNeeded, 128u);  // 100 bytes in the image
+    EXPECT_EQ(+out.record.cardBytesNeeded, 128u);  // 100 bytes in the image
 }
 
 TEST(MusicLoader, PoolChoice) {
@@ -170,7 +170,7 @@ TEST(MusicLoader, SamplesReadyByCard) {
         CardMemorySize = 32 + 288 - 1;  // the one 256-byte sample takes 288
     });
     ASSERT_TRUE(short_gus.ok);
-    EXPECT_EQ(short_gus.record.cardBytesNeeded, 288u);
+    EXPECT_EQ(+short_gus.record.cardBytesNeeded, 288u);
     EXPECT_EQ(short_gus.record.samplesReady, 0);
     EXPECT_EQ(short_gus.record.loadCardType, CardGus);
 }
@@ -199,8 +199,8 @@ TEST(MusicLoader, FilesThatFailToLoad) {
         SCOPED_TRACE(c.name);
         const auto out = Load(c.bytes);
         EXPECT_FALSE(out.ok);
-        EXPECT_EQ(out.record.imageSize, 0u);
-        EXPECT_EQ(out.record.image, nullptr);
+        EXPECT_EQ(+out.record.imageSize, 0u);
+        EXPECT_EQ(+out.record.image, nullptr);
         EXPECT_TRUE(out.pools_unchanged);
     }
 }
@@ -211,7 +211,7 @@ TEST(MusicLoader, MissingFileFails) {
         ModuleRecord m{};
         m.imageSize = 77;
         EXPECT_FALSE(MusLoadModule("NONE.S3M", &m, 0));
-        EXPECT_EQ(m.imageSize, 0u);
+        EXPECT_EQ(+m.imageSize, 0u);
         EXPECT_FALSE(MusLoadModule("SONG.S3M", nullptr, 0));
     });
 }
@@ -248,7 +248,7 @@ TEST(MusicLoader, SampleView) {
             ASSERT_TRUE(MusLoadModule(music_test::kSongName, &m, 0));
             SampleView v;
             ASSERT_TRUE(SampleViewOf(&m, FindInstrument(&m, 1), v));
-            EXPECT_LE(v.length, c.length_field ? m.imageSize : c.length);
+            EXPECT_LE(v.length, c.length_field ? +m.imageSize : c.length);
             if (!c.length_field) {
                 EXPECT_EQ(v.length, c.length);
             }
@@ -258,7 +258,7 @@ TEST(MusicLoader, SampleView) {
                 EXPECT_EQ(v.loopEnd, c.view_end);
             }
             EXPECT_LE(v.loopEnd, v.length);
-            EXPECT_LE(static_cast<std::size_t>(v.data - m.image) + v.length, m.imageSize);
+            EXPECT_LE(static_cast<std::size_t>(v.data - +m.image) + v.length, +m.imageSize);
             EXPECT_FALSE(SampleViewOf(&m, nullptr, v));
         });
     }
@@ -292,7 +292,7 @@ TEST(MusicLoader, DamagedPartsPlayWhatIsValid) {
             ModuleRecord m{};
             music_test::LoadAndStart(m);
             music_test::TickToRow(m, 64 + 2);
-            EXPECT_EQ(m.playedOrder, 1);
+            EXPECT_EQ(+m.playedOrder, 1);
             EXPECT_EQ(m.playedRow, 2);
             EXPECT_EQ(ChannelArray[0].note, c.expected_note_row2_of_pattern1);
             music_test::Ticks(m, 6 * 64 * 4);  // and on through the wraps
