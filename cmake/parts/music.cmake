@@ -24,3 +24,7 @@ if(LIBOPENMPT_FOUND)
   add_test(NAME MusicCrossCheck.CorpusTestModules COMMAND s3m_crosscheck ${TAVREN_CORPUS_DIR}/s3m/tests)
   set_tests_properties(MusicCrossCheck.CorpusSongs MusicCrossCheck.CorpusTestModules PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
 endif()
+
+if(TARGET tavren_bench)
+  target_compile_definitions(tavren_bench PRIVATE TAVREN_CORPUS_DIR="${TAVREN_CORPUS_DIR}")
+endif()
