@@ -121,6 +121,7 @@ void PlayFiles(const PlayerSettings& settings, const std::vector<std::string>& d
         ~Clear() { g_run = nullptr; }
     } clear;
 
+    EnableInterrupts();
     // File access goes through the program's transfer buffer in low memory.
     TransferBuffer = HostAllocLow(kTransferBufferSize);
     if (!TransferBuffer) return;
@@ -141,7 +142,6 @@ void PlayFiles(const PlayerSettings& settings, const std::vector<std::string>& d
     }
     pc::Machine& machine = *pc::Machine::Current();
     pc::VirtualTime next_status = machine.Now() + pc::kSecond;
-    EnableInterrupts();
     while (!run.finished) {
         Pause();
         if (machine.Now() >= next_status && !run.finished) {
