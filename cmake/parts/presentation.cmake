@@ -1,0 +1,3 @@
+# The presentation's tests pack, crunch and check content with the same
+# tools the build uses.
+target_link_libraries(tavren_tests PRIVATE tavren_content_tools)
