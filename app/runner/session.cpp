@@ -1,5 +1,7 @@
 #include "app/runner/session.h"
 
+#include "frame/start_up.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,8 +106,10 @@ void Session::TakeShot(const ShotRequest& shot) {
     }
 }
 
-int Session::Run() {
-    result_ = RunProgram(*machine_);
+int Session::Run() { return Run([] { ProgramMain(); }); }
+
+int Session::Run(const std::function<void()>& piece) {
+    result_ = RunOnMachine(*machine_, piece);
     if (result_.end == RunEnd::kHalted) std::fprintf(stderr, "tavren: run ended: %s\n", result_.halt_reason.c_str());
     if (next_shot_ < options_.shots.size())
         std::fprintf(stderr, "tavren: the run ended before the shot at %s\n", options_.shots[next_shot_].path.c_str());

@@ -3,6 +3,7 @@
 // the machine built from the runner options and the environment, scripted
 // keys, screen shots, the WAV recording and what the program prints.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,8 @@ public:
     // Runs the program to its end (or the machine's end) and finishes the
     // captures. Returns the runner's exit status.
     int Run();
+    // The same with another program piece in place of the disk (the players).
+    int Run(const std::function<void()>& piece);
 
     pc::Machine& Machine() { return *machine_; }
     const RunResult& Result() const { return result_; }
