@@ -61,5 +61,9 @@ add_custom_command(OUTPUT ${TAVREN_FAREWELL_HEADER}
   DEPENDS make_farewell ${TAVREN_FAREWELL_SOURCES}
   COMMENT "Crunching the farewell screens")
 
-add_custom_target(tavren_generated_content DEPENDS ${TAVREN_PACKED_HEADER} ${TAVREN_TEXTS_HEADER} ${TAVREN_FAREWELL_HEADER})
-add_dependencies(tavren_core tavren_generated_content)
+# The unpacker in the core library needs only the packed lengths; the texts
+# (measured with tools that link the core) belong to the content objects.
+add_custom_target(tavren_packed_header DEPENDS ${TAVREN_PACKED_HEADER})
+add_dependencies(tavren_core tavren_packed_header)
+add_custom_target(tavren_generated_content DEPENDS ${TAVREN_TEXTS_HEADER} ${TAVREN_FAREWELL_HEADER})
+# (tavren_content waits for tavren_generated_content: see CMakeLists.txt)
