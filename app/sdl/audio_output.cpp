@@ -70,13 +70,12 @@ void AudioOutput::QueueSilence(std::uint64_t frames) {
     SDL_QueueAudio(device_, pcm_.data(), static_cast<Uint32>(pcm_.size() * sizeof(std::int16_t)));
 }
 
-void AudioOutput::QueueResampled(const float* stereo, std::size_t frames, bool last) {
+void AudioOutput::QueueResampled(const float* stereo, std::size_t frames) {
     const double ratio = static_cast<double>(device_rate_) / input_rate_ * (1.0 + stretch_);
     SRC_DATA data{};
     data.data_in = stereo;
     data.input_frames = static_cast<long>(frames);
     data.src_ratio = ratio;
-    data.end_of_input = last ? 1 : 0;
     out_.resize(static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * ratio)) * 2 + 512);
     while (true) {
         data.data_out = out_.data();
@@ -87,6 +86,8 @@ void AudioOutput::QueueResampled(const float* stereo, std::size_t frames, bool l
             src_float_to_short_array(out_.data(), pcm_.data(), static_cast<int>(pcm_.size()));
             SDL_QueueAudio(device_, pcm_.data(), static_cast<Uint32>(pcm_.size() * sizeof(std::int16_t)));
             ledger_.card_frames += static_cast<std::uint64_t>(data.output_frames_gen);
+            const auto made = static_cast<double>(data.output_frames_gen);
+            ledger_.stretch_frames += made - made / (1.0 + stretch_);
         }
         data.data_in += data.input_frames_used * 2;
         data.input_frames -= data.input_frames_used;
@@ -112,7 +113,7 @@ void AudioOutput::WriteAt(pc::VirtualTime now, int rate_hz, int channels, const 
         in_[f * 2] = left;
         in_[f * 2 + 1] = right;
     }
-    QueueResampled(in_.data(), frames, false);
+    QueueResampled(in_.data(), frames);
 }
 
 void AudioOutput::Write(int, int, const std::int16_t*, std::size_t) {}

@@ -25,6 +25,7 @@ namespace sdl_front {
 
 struct AudioLedger {
     std::uint64_t card_frames = 0;     // device frames made from the card's output
+    double stretch_frames = 0;         // of those, how many the drift correction added (negative: removed)
     std::uint64_t gap_frames = 0;      // device frames of silence where the card gave nothing
     std::uint64_t reset_frames = 0;    // silence queued when the queue was set back (not the card's time)
     std::uint64_t dropped_frames = 0;  // frames thrown away when the queue was set back
@@ -66,7 +67,7 @@ public:
 
 private:
     void QueueSilence(std::uint64_t frames);
-    void QueueResampled(const float* stereo, std::size_t frames, bool last);
+    void QueueResampled(const float* stereo, std::size_t frames);
     std::uint64_t DeviceFramesFor(pc::VirtualTime span) const;
 
     std::uint32_t device_ = 0;

@@ -97,7 +97,10 @@ void Desktop::OnRetrace(pc::VirtualTime t) {
     audio_.FrameDone(t);
     stats_.most_ahead = std::max(stats_.most_ahead, -pacer_.Offset(t));
     pacer_.SleepUntil(t);
-    stats_.most_behind = std::max(stats_.most_behind, pacer_.Offset(t));
+    const pc::VirtualTime offset = pacer_.Offset(t);
+    stats_.most_behind = std::max(stats_.most_behind, offset);
+    stats_.last_offset = offset;
+    ++stats_.behind_ms[static_cast<std::size_t>(std::clamp<pc::VirtualTime>(offset / pc::kMillisecond, 0, 63))];
 
     SDL_Event e;
     while (SDL_PollEvent(&e)) {

@@ -13,6 +13,7 @@
 //   closing     switches the machine off at once
 #include <SDL.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,6 +43,10 @@ struct DesktopStats {
     // before it.
     pc::VirtualTime most_behind = 0;
     pc::VirtualTime most_ahead = 0;
+    // Frames by how far the wall clock was behind after the sleep, in
+    // whole milliseconds (the last bucket holds everything beyond).
+    std::array<std::int64_t, 64> behind_ms{};
+    pc::VirtualTime last_offset = 0;
 };
 
 class Desktop {

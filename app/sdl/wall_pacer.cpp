@@ -22,6 +22,7 @@ pc::VirtualTime WallPacer::SleepUntil(pc::VirtualTime v) {
     const pc::VirtualTime offset = Offset(v);
     if (offset > kGiveUpBehind) {
         ++restarts_;
+        skipped_ += offset;
         Anchor(v);
         return offset;
     }

@@ -26,11 +26,14 @@ public:
     // Wall-clock time minus virtual time since the anchor, now.
     pc::VirtualTime Offset(pc::VirtualTime v) const;
     int Restarts() const { return restarts_; }
+    // Wall-clock time given up by the restarts.
+    std::int64_t Skipped() const { return skipped_; }
 
 private:
     std::int64_t wall_start_ = 0;
     pc::VirtualTime virtual_start_ = 0;
     int restarts_ = 0;
+    std::int64_t skipped_ = 0;
 };
 
 }  // namespace sdl_front

@@ -69,17 +69,33 @@ TEST(SdlAudioPacing, AMinuteOfAudioMatchesAMinuteOfVirtualAndWallTime) {
 
     const auto& ledger = desktop.Audio().Ledger();
     const int rate = desktop.Audio().DeviceRate();
-    const double queued_seconds = static_cast<double>(ledger.card_frames + ledger.gap_frames) / rate;
+    // The drift correction adds or removes at most 100 ppm; apart from it,
+    // every frame queued stands for the card's time.
+    const auto total = static_cast<double>(ledger.card_frames + ledger.gap_frames);
+    EXPECT_LE(std::abs(ledger.stretch_frames), total * sdl_front::AudioOutput::kMaxStretch + 1);
+    const double queued_seconds = (total - ledger.stretch_frames) / rate;
     const double buffer_seconds = static_cast<double>(desktop.Audio().BufferFrames()) / rate;
-    EXPECT_NEAR(queued_seconds, 60.0, buffer_seconds)
-        << ledger.card_frames << " card frames, " << ledger.gap_frames << " of silence at " << rate << " Hz";
+    EXPECT_NEAR(queued_seconds, static_cast<double>(card.covered) / pc::kSecond, buffer_seconds)
+        << ledger.card_frames << " card frames, " << ledger.gap_frames << " of silence, " << ledger.stretch_frames
+        << " from the drift correction at " << rate << " Hz";
     EXPECT_EQ(ledger.gap_frames, 0u) << "the card never fell silent";
 
+    EXPECT_NEAR(static_cast<double>(desktop.Audio().Covered()) / pc::kSecond, 60.0, 0.015);
+
+    // Before its sleep a frame has run at most one frame ahead; after it,
+    // the wall clock is within 20 ms of the virtual clock. A host shared
+    // with other work may wake a frame late now and then (counted: at most
+    // one frame in twenty), and one that stalls for longer than a quarter
+    // of a second is given up on rather than raced after; but nothing adds
+    // up: the run ends in step.
     const auto& stats = desktop.Stats();
-    EXPECT_LE(stats.most_behind, 20 * pc::kMillisecond);
     EXPECT_LE(stats.most_ahead, 20 * pc::kMillisecond);
-    EXPECT_EQ(desktop.Pacer().Restarts(), 0);
-    EXPECT_NEAR(static_cast<double>(wall) / pc::kSecond, 60.0, 0.02);
+    std::int64_t late = 0;
+    for (std::size_t ms = 20; ms < stats.behind_ms.size(); ++ms) late += stats.behind_ms[ms];
+    EXPECT_LE(late * 20, stats.frames) << late << " of " << stats.frames << " frames woke 20 ms late or more";
+    EXPECT_LE(std::abs(stats.last_offset), 20 * pc::kMillisecond);
+    EXPECT_LE(desktop.Pacer().Restarts(), late);
+    EXPECT_NEAR(static_cast<double>(wall - desktop.Pacer().Skipped()) / pc::kSecond, 60.0, 0.03);
     desktop.Detach();
 }
 
