@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runner/demo_script.h"
 #include "app/runner/options.h"
 #include "app/runner/program_run.h"
 #include "app/runner/screen_capture.h"
@@ -45,6 +46,8 @@ public:
 
     pc::Machine& Machine() { return *machine_; }
     const RunResult& Result() const { return result_; }
+    // The PNG files the run wrote.
+    const std::vector<std::string>& ShotsWritten() const { return shots_written_; }
 
 private:
     void TakeShot(const ShotRequest& shot);
@@ -54,6 +57,8 @@ private:
     WavWriter wav_;
     std::unique_ptr<pc::Timer> key_timer_;
     std::unique_ptr<pc::Timer> shot_timer_;
+    std::unique_ptr<DemoPlayer> demo_;
+    std::vector<std::string> shots_written_;
     std::size_t next_key_ = 0;
     std::size_t next_shot_ = 0;
     std::optional<VgaFont> font_;
