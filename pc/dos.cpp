@@ -80,9 +80,15 @@ void Dos::Print(Registers& r) {
     r.set_ax(static_cast<std::uint16_t>((r.ax() & 0xFF00) | '$'));
 }
 
+void Dos::MapName(std::string_view dos_name, std::filesystem::path host_path) {
+    mapped_names_.emplace_back(Upper(dos_name), std::move(host_path));
+}
+
 std::filesystem::path Dos::Resolve(std::string_view dos_name) const {
     if (!IsPlainDosName(dos_name)) return {};
     const std::string wanted = Upper(dos_name);
+    for (const auto& [name, host_path] : mapped_names_)
+        if (name == wanted) return host_path;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(data_dir_, ec)) {
         if (Upper(entry.path().filename().string()) == wanted && entry.is_regular_file(ec)) return entry.path();

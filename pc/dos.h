@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc/registers.h"
@@ -46,6 +47,10 @@ public:
     // Where function 09h's text goes (standard output in the runner).
     std::function<void(std::string_view)> print;
 
+    // Gives a host file a plain 8.3 name in the current directory, for tools
+    // that load a file whose own name or place DOS cannot reach.
+    void MapName(std::string_view dos_name, std::filesystem::path host_path);
+
     // Test hooks: counts of DOS reads and the sizes asked.
     std::vector<std::uint16_t> read_requests;
     int OpenHandles() const;
@@ -65,6 +70,7 @@ private:
 
     Memory& memory_;
     std::filesystem::path data_dir_;
+    std::vector<std::pair<std::string, std::filesystem::path>> mapped_names_;
     OpenFile handles_[kMaxHandles];
 };
 

@@ -128,7 +128,12 @@ std::uint8_t* HostProgramLowArea(std::uint32_t& size) {
 }
 
 void HostExit() {
+    // The host puts back what it changed at start: the PIC masks as they
+    // were (slave first), then DOS ends the process.
     DisableInterrupts();
+    const std::uint16_t masks = M().InitialIrqMasks();
+    Out8(0xA1, static_cast<std::uint8_t>(masks >> 8));
+    Out8(0x21, static_cast<std::uint8_t>(masks));
     throw pc::ProgramExit{};
 }
 

@@ -73,6 +73,7 @@ Machine::Machine(MachineConfig config)
     // card's IRQ stays masked until its driver unmasks it.
     pic.Write(0x21, 0xB8);
     pic.Write(0xA1, 0xFF);
+    initial_irq_masks_ = pic.Mask();
     SetUpLowMemory();
     dma = std::make_unique<Dma8237>(*this);
     if (config_.sb.present) sb = std::make_unique<SbDsp>(*this, config_.sb);
@@ -161,14 +162,21 @@ void Machine::PowerOffAt(VirtualTime t) { power_off_.Arm(t); }
 
 std::uint8_t Machine::ReadStatusPolled() {
     // A loop that reads input status 1 again and again sees the same value
-    // until the next line change: jump there instead of spinning.
+    // until the next line change: after a few identical reads in a row,
+    // jump there instead of spinning.
     const std::uint8_t now_value = vga.InputStatus(Now());
     if (last_access_was_status_ && now_value == last_status_) {
-        const VirtualTime change = vga.NextStatusChange(Now());
-        AdvanceTo(std::min(change, scheduler.NextDue()));
+        if (++same_status_reads_ >= kPollsBeforeSkip) {
+            const VirtualTime change = vga.NextStatusChange(Now());
+            AdvanceTo(std::min(change, scheduler.NextDue()));
+        }
+    } else {
+        same_status_reads_ = 1;
     }
-    last_status_ = vga.InputStatus(Now());
-    return last_status_;
+    const std::uint8_t v = vga.InputStatus(Now());
+    if (v != last_status_) same_status_reads_ = 1;
+    last_status_ = v;
+    return v;
 }
 
 std::uint8_t Machine::In8(std::uint16_t port) {

@@ -108,6 +108,8 @@ public:
     // to terminate.
     bool RealModeInterrupt(std::uint8_t number, Registers& r);
     std::uint32_t PspAddress() const { return kPspBase; }
+    // Both PIC masks as the BIOS left them when the program started.
+    std::uint16_t InitialIrqMasks() const { return initial_irq_masks_; }
     std::uint16_t RealModeVector(std::uint8_t number) const;
 
     // --- outside world ---
@@ -140,6 +142,7 @@ private:
     MachineConfig config_;
     bool interrupt_flag_ = false;
     int interrupt_depth_ = 0;
+    std::uint16_t initial_irq_masks_ = 0;
     IrqHandler irq_vectors_[16] = {};
     AudioSink* audio_sink_ = nullptr;
     std::unique_ptr<MotherboardPorts> motherboard_;
@@ -148,6 +151,8 @@ private:
     // Idle skipping for a loop that polls input status 1.
     bool last_access_was_status_ = false;
     std::uint8_t last_status_ = 0;
+    int same_status_reads_ = 0;
+    static constexpr int kPollsBeforeSkip = 3;
 };
 
 }  // namespace pc

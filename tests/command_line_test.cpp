@@ -10,23 +10,14 @@
 #include "frame/program_settings.h"
 #include "frame/start_up.h"
 #include "music/music.h"
+#include "tests/expected_texts.h"
 #include "tests/test_machine.h"
 
 namespace {
 
 using testing_support::TestPc;
 
-const std::string kUsage =
-    "\r\n"
-    "Tavren musicdisk by Kestrel Quire\r\n"
-    "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\n"
-    "   usage:   tavren <-options>\r\n\n"
-    "where options are:\r\n"
-    "         -d        disables DMA sample loading (gus only)\r\n"
-    "         -m######  sets mixing rate in hz, default is 44100 (sb only)\r\n"
-    "         -b######  sets buffer size in bytes, default is 1024 (sb only)\r\n"
-    "         -a###     forces a fixed amplification, default is 48 (sb only)\r\n"
-    "         -c#       select a soundcard, default is autodetect (GUS=1, SB=2)\r\n";
+const std::string& kUsage = expected::kUsage;
 
 struct Parsed {
     bool usage = false;

@@ -1,7 +1,6 @@
 #include "app/runner/program_run.h"
 
 #include "frame/program_state.h"
-#include "frame/start_up.h"
 
 namespace runner {
 
@@ -21,10 +20,6 @@ RunResult RunOnMachine(pc::Machine& machine, const std::function<void()>& piece)
     }
     machine.FlushAudio();
     return result;
-}
-
-RunResult RunProgram(pc::Machine& machine) {
-    return RunOnMachine(machine, [] { ProgramMain(); });
 }
 
 }  // namespace runner
