@@ -17,7 +17,12 @@ STAND_IN std::uint32_t SavedRealModeVector = 0;
 
 STAND_IN void SeqTick(ModuleRecord*) {}
 STAND_IN void SeqResetPlayback(ModuleRecord* module) { CurrentModule = module; }
-STAND_IN void SeqEndOfSongTest() {}
+STAND_IN void SeqEndOfSongTest() {
+    ModuleRecord* module = CurrentModule;
+    if (SongEndCount == 0 || module == nullptr || module->playedOrder != 0) return;
+    SongEndCount = 0;
+    if (EndCallback) EndCallback(module);
+}
 STAND_IN std::uint32_t PeriodToHz(std::uint32_t period) { return period ? 14317056u / period : 0; }
 
 namespace {
