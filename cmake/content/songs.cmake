@@ -1,7 +1,29 @@
-# The six songs. Stand-ins made with the S3M writer until the composed songs land.
-add_executable(make_placeholder_songs tools/make_placeholder_songs.cpp)
-target_link_libraries(make_placeholder_songs PRIVATE tavren_s3m_writer tavren_warnings)
-add_custom_command(OUTPUT ${TAVREN_SONG_FILES}
-  COMMAND make_placeholder_songs ${TAVREN_DATA_DIR}
-  DEPENDS make_placeholder_songs
-  COMMENT "Writing the songs")
+# The six songs: the composer reads each score in content/songs and writes its
+# module into the data directory. The instrument maker renders the samples.
+file(GLOB TAVREN_INSTRUMENT_SOURCES CONFIGURE_DEPENDS tools/instruments/*.cpp)
+list(FILTER TAVREN_INSTRUMENT_SOURCES EXCLUDE REGEX "_main\\.cpp$")
+add_library(tavren_instruments STATIC ${TAVREN_INSTRUMENT_SOURCES})
+target_include_directories(tavren_instruments PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(tavren_instruments PRIVATE tavren_warnings)
+
+file(GLOB TAVREN_COMPOSER_SOURCES CONFIGURE_DEPENDS tools/composer/*.cpp)
+list(FILTER TAVREN_COMPOSER_SOURCES EXCLUDE REGEX "_main\\.cpp$")
+add_library(tavren_composer STATIC ${TAVREN_COMPOSER_SOURCES})
+target_include_directories(tavren_composer PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(tavren_composer PUBLIC tavren_instruments tavren_s3m_writer PRIVATE tavren_warnings)
+
+add_executable(tavren_compose tools/composer/compose_main.cpp)
+target_link_libraries(tavren_compose PRIVATE tavren_composer tavren_warnings)
+
+# Score files in song order, one for each name in TAVREN_SONG_FILES.
+set(TAVREN_SONG_SCORES
+  ${CMAKE_SOURCE_DIR}/content/songs/amber_road.score ${CMAKE_SOURCE_DIR}/content/songs/cold_signal.score
+  ${CMAKE_SOURCE_DIR}/content/songs/moonwake.score ${CMAKE_SOURCE_DIR}/content/songs/fever_glass.score
+  ${CMAKE_SOURCE_DIR}/content/songs/red_and_grey.score ${CMAKE_SOURCE_DIR}/content/songs/salt_and_honey.score)
+foreach(score song IN ZIP_LISTS TAVREN_SONG_SCORES TAVREN_SONG_FILES)
+  get_filename_component(song_name ${song} NAME)
+  add_custom_command(OUTPUT ${song}
+    COMMAND tavren_compose ${score} ${song}
+    DEPENDS tavren_compose ${score}
+    COMMENT "Composing ${song_name}")
+endforeach()

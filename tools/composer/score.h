@@ -1,0 +1,97 @@
+#pragma once
+// A score as the composer reads it: instruments, phrases (one channel's
+// notes), patterns (phrases placed on channels) and the order list.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/instruments/instrument_maker.h"
+#include "tools/s3m/s3m_writer.h"
+
+namespace composer {
+
+// A refusal: the score line at fault and why.
+struct ScoreError : std::runtime_error {
+    ScoreError(int at_line, const std::string& why) : std::runtime_error(why), line(at_line) {}
+    int line;
+};
+
+struct InstrumentDef {
+    std::string name;
+    int line = 0;
+    std::uint8_t volume = 64;
+    instruments::MadeInstrument made;
+};
+
+// One row of a phrase. Notes are semitones from C-0 until the arranger
+// turns them into note bytes (after transposing).
+struct PhraseCell {
+    enum class Kind : std::uint8_t { kEmpty, kNote, kCut };
+    Kind kind = Kind::kEmpty;
+    int note = 0;
+    int instrument = -1;  // index into Score::instruments
+    int volume = -1;      // -1 = none
+    std::uint8_t effect = 0;  // 1..26 = A..Z
+    std::uint8_t param = 0;
+    int line = 0;
+};
+
+struct Phrase {
+    std::string name;
+    int line = 0;
+    std::vector<PhraseCell> rows;
+};
+
+struct PhraseRef {
+    int phrase = 0;
+    int transpose = 0;
+    int percent = 100;
+    int repeat = 1;
+    int line = 0;
+};
+
+struct Echo {
+    int source = -1;
+    int delay = 0;
+    int percent = 50;
+    int line = 0;
+};
+
+struct ChannelPart {
+    std::vector<PhraseRef> phrases;
+    std::optional<Echo> echo;
+};
+
+struct PatternDef {
+    std::string name;
+    int line = 0;
+    int rows = 64;
+    std::map<int, ChannelPart> channels;
+};
+
+struct Score {
+    std::string title;
+    int title_line = 0;
+    int speed = 6;
+    int tempo = 125;
+    int master = 176;
+    int global = 64;
+    int channels = 0;
+    int channels_line = 0;
+    std::vector<int> pans;  // 0..15 per channel
+    double min_seconds = 155;
+    double max_seconds = 295;
+    std::vector<InstrumentDef> instruments;
+    std::vector<Phrase> phrases;
+    std::vector<PatternDef> patterns;
+    std::vector<int> orders;       // indices into patterns
+    std::vector<int> order_lines;  // the score line of each entry
+};
+
+// Reads a score; throws ScoreError.
+Score ParseScore(const std::string& text);
+
+}  // namespace composer
