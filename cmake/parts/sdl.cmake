@@ -16,7 +16,7 @@ set_property(TARGET tavren_tests PROPERTY SOURCES ${_tavren_test_sources})
 
 file(GLOB TAVREN_SDL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/sdl/*.cpp)
 add_executable(tavren_sdl_tests ${TAVREN_SDL_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/test_machine.cpp)
-target_link_libraries(tavren_sdl_tests PRIVATE tavren_sdl GTest::gtest GTest::gtest_main tavren_warnings)
+target_link_libraries(tavren_sdl_tests PRIVATE tavren_content tavren_sdl GTest::gtest GTest::gtest_main tavren_warnings)
 target_compile_definitions(tavren_sdl_tests PRIVATE
   TAVREN_DATA_DIR="${TAVREN_DATA_DIR}" TAVREN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   TAVREN_BINARY_DIR="${CMAKE_BINARY_DIR}")
