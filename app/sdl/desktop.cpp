@@ -116,7 +116,7 @@ void Desktop::PresentIfDue(pc::VirtualTime t, bool force) {
     // Presents at the display's rate at most: credit builds up with wall
     // time and a present spends one display period of it.
     const std::int64_t wall = WallPacer::WallNow();
-    present_credit_ = std::min(present_credit_ + (wall - last_tick_wall_), present_period_);
+    present_credit_ = std::min(present_credit_ + (wall - last_tick_wall_), 2 * present_period_);
     last_tick_wall_ = wall;
     if (!force && present_credit_ < present_period_ - pc::kMillisecond) return;
     int first = 0, last = 0;
