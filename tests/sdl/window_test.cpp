@@ -158,4 +158,54 @@ TEST(SdlWindow, ShowsTheEmulatedFrameSavesItAndTakesKeys) {
     desktop.Detach();
 }
 
+// Text mode: 720 x 400 with the VGA font, shown at 4:3 too. Scaled by a
+// factor that is not whole, so compared cell by cell: each character
+// cell's mean colour on the screen is the emulated cell's.
+TEST(SdlWindow, ShowsTheTextScreenAtFourThree) {
+    TestPc pc;
+    sdl_front::Desktop desktop;
+    std::string error;
+    ASSERT_TRUE(desktop.Open({}, error)) << error;
+    desktop.Attach(*pc.machine);
+    pc.Run([] {
+        RealModeCall.eax = 0x03;
+        HostRealInt(0x10, RealModeCall);
+        std::uint8_t* text = HostLinearToPtr(0xB8000);
+        for (int i = 0; i < 80 * 25; ++i) {
+            text[i * 2] = static_cast<std::uint8_t>(0xB0 + i % 40);  // shades, boxes, letters
+            text[i * 2 + 1] = static_cast<std::uint8_t>((i * 7) & 0x7F);
+        }
+        WaitUntil(300 * pc::kMillisecond);
+    });
+    std::string font_error;
+    const auto font = runner::LoadSystemVgaFont(font_error);
+    ASSERT_TRUE(font) << font_error;
+    const runner::Picture frame = runner::CaptureText(*pc.machine, *font, true);
+    std::vector<std::uint32_t> shown;
+    int sw = 0, sh = 0;
+    ASSERT_TRUE(desktop.View().ReadBack(shown, sw, sh));
+    const SDL_Rect rect = desktop.View().PictureRect();
+    auto mean = [](const std::vector<std::uint32_t>& px, int stride, int x0, int y0, int x1, int y1, int shift) {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) sum += (px[static_cast<std::size_t>(y * stride + x)] >> shift) & 0xFF;
+        return sum / ((x1 - x0) * (y1 - y0));
+    };
+    int far_off = 0;
+    for (int row = 0; row < 25; ++row) {
+        for (int col = 0; col < 80; ++col) {
+            // The cell's inner part on the screen, away from blended edges.
+            const int sx0 = rect.x + (col * 9 + 1) * rect.w / 720, sx1 = rect.x + (col * 9 + 8) * rect.w / 720;
+            const int sy0 = rect.y + (row * 16 + 1) * rect.h / 400, sy1 = rect.y + (row * 16 + 15) * rect.h / 400;
+            for (int shift : {0, 8, 16}) {
+                const double want = mean(frame.pixels, 720, col * 9 + 1, row * 16 + 1, col * 9 + 8, row * 16 + 15, shift);
+                const double got = mean(shown, sw, sx0, sy0, sx1, sy1, shift);
+                far_off += std::abs(want - got) > 24;
+            }
+        }
+    }
+    EXPECT_EQ(far_off, 0);
+    desktop.Detach();
+}
+
 }  // namespace
