@@ -36,3 +36,11 @@ add_executable(tavren_sdl_load ${CMAKE_SOURCE_DIR}/bench/sdl/sdl_load.cpp)
 target_link_libraries(tavren_sdl_load PRIVATE tavren_sdl tavren_warnings)
 target_compile_definitions(tavren_sdl_load PRIVATE TAVREN_LOAD_DATA_DIR="${TAVREN_DATA_DIR}")
 add_dependencies(tavren_sdl_load tavren_data_dir)
+
+# Under the sanitizers: the software renderer (a GL driver unloaded at exit
+# leaves allocations LeakSanitizer cannot name) and the desktop libraries'
+# own lifetime allocations set aside.
+if(TAVREN_SANITIZE)
+  set_tests_properties(sdl.window sdl.audio_pacing PROPERTIES ENVIRONMENT
+    "SDL_RENDER_DRIVER=software;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sdl/lsan.supp")
+endif()
