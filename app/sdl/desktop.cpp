@@ -107,21 +107,21 @@ void Desktop::OnRetrace(pc::VirtualTime t) {
         if (!HandleEvent(e, Mode::kRunning)) throw pc::PowerOff{};
     }
     if (mode_ == Mode::kPaused) PauseUntilResumed(t);
-    PresentIfDue(t, false);
+    PresentIfDue(t);
     RefreshTitle();
     frame_timer_->Arm(pc::Vga::NextRetraceStart(t + 1));
 }
 
-void Desktop::PresentIfDue(pc::VirtualTime t, bool force) {
+void Desktop::PresentIfDue(pc::VirtualTime t) {
     // Presents at the display's rate at most: credit builds up with wall
     // time and a present spends one display period of it.
     const std::int64_t wall = WallPacer::WallNow();
     present_credit_ = std::min(present_credit_ + (wall - last_tick_wall_), 2 * present_period_);
     last_tick_wall_ = wall;
-    if (!force && present_credit_ < present_period_ - pc::kMillisecond) return;
+    if (present_credit_ < present_period_ - pc::kMillisecond) return;
     int first = 0, last = 0;
     if (grabber_.Grab(*machine_, t, first, last)) view_.Show(grabber_.Picture(), first, last);
-    if (!force && !view_.Dirty()) return;
+    if (!view_.Dirty()) return;
     view_.Present();
     ++stats_.presents;
     present_credit_ -= present_period_;
