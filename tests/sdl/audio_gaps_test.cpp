@@ -3,6 +3,8 @@
 // sound lands where its virtual time belongs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/sdl/desktop.h"
 #include "frame/host.h"
 #include "tests/test_machine.h"
@@ -45,6 +47,41 @@ TEST(SdlAudioGaps, ASilentCardIsQueuedAsSilenceUntilItSpeaks) {
         EXPECT_LE(static_cast<double>(ledger.gap_frames) / rate, 0.5 + (block_ms == 20 ? 0.025 : 0.7) + buffer);
         desktop.Detach();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SdlAudioGaps, WithoutASoundDeviceTheDiskRunsSilent) {
+    const std::string driver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    testing_support::TestPc pc;
+    sdl_front::Desktop desktop;
+    std::string error;
+    testing::internal::CaptureStderr();
+    const bool opened = desktop.Open({}, error);
+    const std::string said = testing::internal::GetCapturedStderr();
+    setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    ASSERT_TRUE(opened) << error;
+    EXPECT_FALSE(desktop.Audio().IsOpen());
+    EXPECT_EQ(said.rfind("tavren: no sound device (", 0), 0u) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    std::vector<std::int16_t> block(441, 500);
+    pc::Timer card(pc.machine->scheduler, [&](pc::VirtualTime t) {
+        pc.machine->Audio()->Write(44100, 1, block.data(), block.size());
+        card.Arm(t + 10 * pc::kMillisecond);
+    });
+    card.Arm(10 * pc::kMillisecond);
+    desktop.Attach(*pc.machine);
+    pc.machine->PowerOffAt(200 * pc::kMillisecond);
+    const auto result = pc.Run([] {
+        EnableInterrupts();
+        for (;;) Pause();
+    });
+    EXPECT_EQ(result.end, runner::RunEnd::kPowerOff);
+    EXPECT_EQ(desktop.Audio().Ledger().card_frames, 0u);
+    desktop.Detach();
 }
 
 }  // namespace
