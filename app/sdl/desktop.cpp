@@ -53,6 +53,8 @@ bool Desktop::Open(const DesktopSettings& settings, std::string& error) {
     const int height = settings.scale > 0 ? 240 * settings.scale : 960;
     if (!view_.Open(kTitle, width, height, settings.fullscreen, error)) return false;
     shown_title_ = kTitle;
+    // Keys are read by position; no input method is wanted over the window.
+    SDL_StopTextInput();
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(view_.Window());
     const int refresh = SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0
@@ -74,6 +76,7 @@ void Desktop::Attach(pc::Machine& machine) {
     frame_timer_ = std::make_unique<pc::Timer>(machine.scheduler, [this](pc::VirtualTime t) { OnRetrace(t); });
     typematic_timer_ = std::make_unique<pc::Timer>(machine.scheduler, [this](pc::VirtualTime t) { OnTypematic(t); });
     frame_timer_->Arm(pc::Vga::NextRetraceStart(machine.Now()));
+    audio_.StartAt(machine.Now());
     pacer_.Anchor(machine.Now());
     last_tick_wall_ = WallPacer::WallNow();
     present_credit_ = present_period_;
