@@ -8,3 +8,6 @@ bool GusShutdown();
 bool GusStart(ModuleRecord* module);
 bool GusStop();
 bool GusUploadSamples(ModuleRecord* module);
+
+// The card's interrupt entry (CardIrq).
+void GusIrqHandler();

@@ -48,8 +48,10 @@ bool TakeMemory() {
     return true;
 }
 
+// Interrupts stay off while vectors and masks change, and come back as
+// they were (the library may be set up from inside the end-of-song callback).
 void HookIrq() {
-    DisableInterrupts();
+    InterruptGuard cli;
     SavedIrqVector = HostGetIrqVector(CardIrq);
     HostSetIrqVector(CardIrq, SbIrqHandler);
     // So that the interrupt also reaches the handler while real-mode code runs.
@@ -58,7 +60,6 @@ void HookIrq() {
     HostSetIrqMask(CardIrq, 0);
     Out8(0x20, 0x20);
     Out8(0xA0, 0x20);
-    EnableInterrupts();
 }
 
 }  // namespace
@@ -113,14 +114,15 @@ bool SbStop() {
 }
 
 bool SbShutdown() {
-    DisableInterrupts();
-    HostSetIrqMask(CardIrq, SavedIrqMaskBit);
-    HostSetIrqVector(CardIrq, SavedIrqVector);
-    HostRestoreIrqHandler(CardIrq, SavedRealModeVector);
-    SbResetDsp();  // ends the running block
-    Out8(0x20, 0x20);
-    Out8(0xA0, 0x20);
-    EnableInterrupts();
+    {
+        InterruptGuard cli;
+        HostSetIrqMask(CardIrq, SavedIrqMaskBit);
+        HostSetIrqVector(CardIrq, SavedIrqVector);
+        HostRestoreIrqHandler(CardIrq, SavedRealModeVector);
+        SbResetDsp();  // ends the running block
+        Out8(0x20, 0x20);
+        Out8(0xA0, 0x20);
+    }
     GiveBackMemory();
     return true;
 }

@@ -55,7 +55,8 @@ std::uint32_t PeriodToHz(std::uint32_t period) { return period == 0 ? 0 : kPerio
 void FinishOutputPeriod(ModuleRecord* module, ChannelRecord* channel) {
     ChannelRecord& ch = *channel;
     if ((ch.updateFlags & UpdPeriod) == 0) return;
-    if (ch.glissando == 1) ch.outPeriod = RoundToSemitone(ch.outPeriod, ch.c2Speed ? ch.c2Speed : kDefaultC2Speed);
+    const std::uint32_t c2_speed = ch.c2Speed;
+    if (ch.glissando == 1) ch.outPeriod = RoundToSemitone(ch.outPeriod, c2_speed != 0 ? c2_speed : kDefaultC2Speed);
     if (module->songFlags & kAmigaLimitsFlag) {
         if (ch.outPeriod > kAmigaHighest) ch.outPeriod = kAmigaHighest;
         if (ch.outPeriod < kAmigaLowest) ch.outPeriod = kAmigaLowest;

@@ -37,6 +37,9 @@ struct RunnerOptions {
     bool fullscreen = false;
     int latency_ms = 40;
     bool demo = false;
+    // Where the tour's screen shots go (the fallback without a display);
+    // empty: the tour takes none. Not a command-line option.
+    std::string demo_shot_dir;
     std::string program_tail;
 };
 

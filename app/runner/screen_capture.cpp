@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numeric>
 
 #include "pc/machine.h"
 
@@ -131,7 +132,14 @@ bool WritePng(const Picture& picture, const std::string& path, std::string& erro
     png_init_io(png, f);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (aspect_4_3) png_set_pHYs(png, info, 5, 6, PNG_RESOLUTION_UNKNOWN);  // 320x200 shown as 320x240
+    if (aspect_4_3) {
+        // Pixels per unit along x and y: a w x h picture fills 4:3 when
+        // x : y = 3w : 4h (320 x 200: 6 : 5, pixels 5/6 as wide as tall).
+        const png_uint_32 x = 3u * static_cast<png_uint_32>(picture.width);
+        const png_uint_32 y = 4u * static_cast<png_uint_32>(picture.height);
+        const png_uint_32 common = std::gcd(x, y);
+        png_set_pHYs(png, info, x / common, y / common, PNG_RESOLUTION_UNKNOWN);
+    }
     png_write_info(png, info);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width) * 3);
     for (int y = 0; y < picture.height; ++y) {

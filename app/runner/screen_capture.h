@@ -36,7 +36,8 @@ Picture CaptureGraphics(const pc::Machine& machine);
 // when it is false.
 Picture CaptureText(const pc::Machine& machine, const VgaFont& font, bool nine_dot_cells, bool blink_on = true);
 
-// `aspect_4_3` stores a pHYs chunk that shows a 320x200 picture at 4:3.
+// `aspect_4_3` stores a pHYs chunk that has viewers show the picture at 4:3
+// (320x200 and 720x400 alike, as a VGA monitor shows them).
 bool WritePng(const Picture& picture, const std::string& path, std::string& error, bool aspect_4_3 = false);
 
 // The code-page-437 character as UTF-8.

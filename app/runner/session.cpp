@@ -1,5 +1,7 @@
 #include "app/runner/session.h"
 
+#include "frame/start_up.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +48,7 @@ Session::Session(const RunnerOptions& options) : options_(options) {}
 Session::~Session() {
     key_timer_.reset();
     shot_timer_.reset();
+    demo_.reset();
 }
 
 bool Session::Prepare(const std::filesystem::path& default_data_dir, std::string& error) {
@@ -79,6 +82,17 @@ bool Session::Prepare(const std::filesystem::path& default_data_dir, std::string
         if (next_shot_ < options_.shots.size()) shot_timer_->Arm(options_.shots[next_shot_].at);
     });
     if (!shots.empty()) shot_timer_->Arm(shots.front().at);
+    if (options_.demo) {
+        DemoPlayer::ShotTaker take_shot;
+        if (!options_.demo_shot_dir.empty()) {
+            take_shot = [this](const std::string& label) {
+                const auto path = std::filesystem::path(options_.demo_shot_dir) /
+                                  (std::to_string(shots_written_.size() + 1) + "-" + label + ".png");
+                TakeShot({machine_->Now(), path.string()});
+            };
+        }
+        demo_ = std::make_unique<DemoPlayer>(*machine_, DemoTour(), std::move(take_shot));
+    }
     if (options_.until) machine_->PowerOffAt(*options_.until);
     return true;
 }
@@ -101,11 +115,15 @@ void Session::TakeShot(const ShotRequest& shot) {
     if (!WritePng(picture, shot.path, error)) {
         std::fprintf(stderr, "tavren: %s\n", error.c_str());
         status_ = 1;
+        return;
     }
+    shots_written_.push_back(shot.path);
 }
 
-int Session::Run() {
-    result_ = RunProgram(*machine_);
+int Session::Run() { return Run([] { ProgramMain(); }); }
+
+int Session::Run(const std::function<void()>& piece) {
+    result_ = RunOnMachine(*machine_, piece);
     if (result_.end == RunEnd::kHalted) std::fprintf(stderr, "tavren: run ended: %s\n", result_.halt_reason.c_str());
     if (next_shot_ < options_.shots.size())
         std::fprintf(stderr, "tavren: the run ended before the shot at %s\n", options_.shots[next_shot_].path.c_str());

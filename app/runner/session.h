@@ -3,11 +3,13 @@
 // the machine built from the runner options and the environment, scripted
 // keys, screen shots, the WAV recording and what the program prints.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/runner/demo_script.h"
 #include "app/runner/options.h"
 #include "app/runner/program_run.h"
 #include "app/runner/screen_capture.h"
@@ -39,9 +41,13 @@ public:
     // Runs the program to its end (or the machine's end) and finishes the
     // captures. Returns the runner's exit status.
     int Run();
+    // The same with another program piece in place of the disk (the players).
+    int Run(const std::function<void()>& piece);
 
     pc::Machine& Machine() { return *machine_; }
     const RunResult& Result() const { return result_; }
+    // The PNG files the run wrote.
+    const std::vector<std::string>& ShotsWritten() const { return shots_written_; }
 
 private:
     void TakeShot(const ShotRequest& shot);
@@ -51,6 +57,8 @@ private:
     WavWriter wav_;
     std::unique_ptr<pc::Timer> key_timer_;
     std::unique_ptr<pc::Timer> shot_timer_;
+    std::unique_ptr<DemoPlayer> demo_;
+    std::vector<std::string> shots_written_;
     std::size_t next_key_ = 0;
     std::size_t next_shot_ = 0;
     std::optional<VgaFont> font_;

@@ -10,8 +10,8 @@ namespace music_test {
 
 namespace {
 
-pc::MachineConfig ConfigFor(const testing_support::TempDir& dir) {
-    pc::MachineConfig c;
+pc::MachineConfig ConfigFor(const testing_support::TempDir& dir, bool with_cards) {
+    pc::MachineConfig c = with_cards ? testing_support::TestPc::Defaults() : pc::MachineConfig{};
     c.data_dir = dir.path;
     return c;
 }
@@ -42,7 +42,7 @@ s3m::Module Song(std::vector<std::string_view> pattern_texts, int channels) {
     return m;
 }
 
-MusicPc::MusicPc(const std::vector<std::uint8_t>& bytes) : pc(ConfigFor(dir)) {
+MusicPc::MusicPc(const std::vector<std::uint8_t>& bytes, bool with_cards) : pc(ConfigFor(dir, with_cards)) {
     dir.Write(kSongName, std::string(bytes.begin(), bytes.end()));
 }
 

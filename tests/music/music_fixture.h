@@ -21,9 +21,11 @@ s3m::Instrument Sample(std::uint32_t length = 256, std::uint8_t volume = 64, std
 // 0, 1, ...; speed 6, tempo 125, one instrument.
 s3m::Module Song(std::vector<std::string_view> pattern_texts, int channels = 4);
 
-// A machine whose current directory holds the file SONG.S3M with `bytes`.
+// A machine whose current directory holds the file SONG.S3M with `bytes`;
+// without sound cards unless asked (then with the test machine's GUS and SB
+// and their ULTRASND and BLASTER).
 struct MusicPc {
-    explicit MusicPc(const std::vector<std::uint8_t>& bytes);
+    explicit MusicPc(const std::vector<std::uint8_t>& bytes, bool with_cards = false);
     // Runs `body` as the program would: the transfer buffer and the 32
     // channels taken from the pools first (as the frame and MusInit do).
     void Run(const std::function<void()>& body);

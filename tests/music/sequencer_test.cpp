@@ -210,10 +210,10 @@ TEST(MusicSequencer, AmigaLimitsHoldOnEveryRow) {
         ModuleRecord m{};
         LoadAndStart(m);
         music_test::TickToRow(m, 0);
-        EXPECT_EQ(ChannelArray[0].period, 28u);
-        EXPECT_EQ(ChannelArray[0].outPeriod, 452u);
+        EXPECT_EQ(+ChannelArray[0].period, 28u);
+        EXPECT_EQ(+ChannelArray[0].outPeriod, 452u);
         music_test::TickToRow(m, 0);  // row 1, no entry on the channel
-        EXPECT_EQ(ChannelArray[0].outPeriod, 452u);
+        EXPECT_EQ(+ChannelArray[0].outPeriod, 452u);
     });
 }
 
@@ -235,8 +235,8 @@ TEST(MusicSequencer, GlissandoOnTheShortestPeriodEnds) {
     s3m::Module song = Song({"B-9 01 .. S11\n... .. .. FFF\n... .. .. F7F"});
     song.flags = 0;
     music_test::PlaySong(song, 7 + 6 + 6 + 3, [](ModuleRecord&) {
-        EXPECT_GE(ChannelArray[0].outPeriod, 1u);
-        EXPECT_EQ(ChannelArray[0].period, 1u);
+        EXPECT_GE(+ChannelArray[0].outPeriod, 1u);
+        EXPECT_EQ(+ChannelArray[0].period, 1u);
     });
 }
 
@@ -257,7 +257,7 @@ TEST(MusicSequencer, ChannelStartAndPanning) {
         EXPECT_EQ(ChannelArray[1].panning, 5);
         EXPECT_EQ(ChannelArray[2].panning, 7);
         EXPECT_EQ(ChannelArray[5].instrument, 255);
-        EXPECT_EQ(ChannelArray[5].c2Speed, 8363u);
+        EXPECT_EQ(+ChannelArray[5].c2Speed, 8363u);
         EXPECT_EQ(ChannelArray[5].updateFlags, UpdPanning);
         EXPECT_EQ(ChannelArray[31].index, 31);
         EXPECT_EQ(CurrentModule, &m);

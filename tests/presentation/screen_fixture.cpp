@@ -54,7 +54,11 @@ void ScreenPc::SnapAt(VirtualTime t) {
 
 void ScreenPc::InterruptAt(VirtualTime t, std::function<void()> handler) {
     handlers.push_back(std::move(handler));
-    auto timer = std::make_unique<pc::Timer>(machine().scheduler, [this](VirtualTime) { machine().RaiseIrq(kSoundIrq); });
+    auto timer = std::make_unique<pc::Timer>(machine().scheduler, [this](VirtualTime) {
+        // An edge: the line goes up and straight back down.
+        machine().RaiseIrq(kSoundIrq);
+        machine().LowerIrq(kSoundIrq);
+    });
     timer->Arm(t);
     timers_.push_back(std::move(timer));
 }

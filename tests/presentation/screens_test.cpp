@@ -232,3 +232,41 @@ TEST(StatusStrip, ShowsMetersSongTitleAndOrderPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace presentation_test;
+
+TEST(LogoSlide, WithoutRoomForItsBufferTheLogoSimplyAppears) {
+    ScreenPc pc;
+    const Pictures& p = PaintedPictures();
+    pc.Run([&] {
+        HostAllocHigh(HostHighAvail());
+        std::memcpy(HostLinearToPtr(kFrameBufferAddress), Background, kBackgroundSize);
+        const VirtualTime start = pc.machine().Now();
+        SlideInLogo();
+        EXPECT_LT(pc.machine().Now() - start, Seconds(0.05));
+        const std::uint8_t* top = HostLinearToPtr(kFrameBufferAddress);
+        for (int i = 0; i < 12800; ++i) ASSERT_EQ(top[i], p.logo[i] ? p.logo[i] : p.background[i]) << i;
+    });
+}
+
+TEST(LogoSlide, ABlockTakenByTheInterruptMeanwhileKeepsTheHighPoolWhole) {
+    // A song loaded in the sound interrupt during the slide takes high
+    // memory above the slide's buffer; giving the buffer back then must not
+    // lower the pool under the song.
+    ScreenPc pc;
+    std::uint8_t* song = nullptr;
+    std::uint32_t before = 0;
+    pc.InterruptAt(Seconds(0.3), [&] { song = HostAllocHigh(50000); });
+    pc.Run([&] {
+        before = HostHighAvail();
+        SlideInLogo();
+        ASSERT_NE(song, nullptr);
+        EXPECT_EQ(HostHighAvail(), before - 12800 - 50000) << "the slide's buffer stays taken";
+        std::uint8_t* next = HostAllocHigh(16);
+        EXPECT_GE(next, song + 50000) << "a new block never overlaps the song";
+    });
+}
+
+}  // namespace

@@ -230,6 +230,38 @@ TEST(Mixer, LoopWhoseEndIsNotAfterItsStartPlaysOnce) {
     });
 }
 
+TEST(Mixer, SlowestStepKeepsItsInverseAndAZeroFrequencyKeepsTheStep) {
+    TestPc pc;
+    pc.Run([] {
+        SetUpMixer(48);
+        s3m::Instrument sample;
+        sample.data.assign(100, 200);
+        ModuleRecord module = LoadedModule(sample);
+        std::vector<ChannelRecord> channels(kChannelCount);
+        ChannelArray = channels.data();
+        // 14,317,056 / 14,317,056 = 1 Hz: a step of 1/65536 byte, whose
+        // inverse 2^32 is kept at 0xFFFFFFFF instead of wrapping to 0.
+        channels[0].instrument = 1;
+        channels[0].outVolume = 64;
+        channels[0].outPeriod = 14317056;
+        channels[0].updateFlags = UpdRestart | UpdVolume | UpdPeriod;
+        MixUpdateVoices(&module);
+        EXPECT_EQ(MixVoices[0].stepFraction, 1u << 16);
+        EXPECT_EQ(MixVoices[0].inverseStep, 0xFFFFFFFFu);
+        MixChannelCount = 1;
+        Render(kLength);
+        EXPECT_EQ(MixVoices[0].sounding, 1);
+        // Period 0 gives no frequency: the step stays, a tempo change still counts.
+        module.tempo = 250;
+        channels[0].outPeriod = 0;
+        channels[0].updateFlags = UpdPeriod | UpdTempo;
+        MixUpdateVoices(&module);
+        EXPECT_EQ(MixVoices[0].stepFraction, 1u << 16);
+        EXPECT_EQ(MixTickLength, 43478u * 10 / 250 / 4);
+        ChannelArray = nullptr;
+    });
+}
+
 TEST(Mixer, TickLengthFromRateAndTempo) {
     struct Case {
         std::uint16_t rate;

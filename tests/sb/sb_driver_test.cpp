@@ -120,6 +120,7 @@ TEST(SbDriver, CardKeepsPlayingSilenceUntilShutdownWhichGivesEverythingBack) {
     TestPc pc = MachineWith("BLASTER", "A220 I7 D1");
     pc::Machine& m = *pc.machine;
     pc.Run([&] {
+        EnableInterrupts();  // as the program runs
         const std::uint32_t low = HostLowAvail(), high = HostHighAvail();
         const std::uint8_t mask = HostGetIrqMask(7);
         ASSERT_TRUE(SbDetect());

@@ -1,0 +1,174 @@
+#include "app/sdl/audio_output.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sdl_front {
+
+namespace {
+// A card block that starts this much after the audio queued so far leaves
+// a gap (the card was silent); smaller differences are rounding.
+constexpr pc::VirtualTime kBlockSlack = 1 * pc::kMillisecond;
+// At the end of a frame, a card that has given nothing for this long is
+// silent: its time is queued as silence. More than a frame, so a card that
+// hands over its output in blocks of up to this length is not mistaken for
+// a silent one; less than the latency, so the queue keeps its level.
+constexpr pc::VirtualTime kFrameSlack = 25 * pc::kMillisecond;
+// Queue level smoothing per frame (about a third of a second at 70 Hz).
+constexpr double kLevelSmoothing = 0.05;
+}  // namespace
+
+AudioOutput::~AudioOutput() {
+    if (device_) SDL_CloseAudioDevice(device_);
+    if (resampler_) src_delete(resampler_);
+}
+
+bool AudioOutput::Open(int latency_ms, pc::VirtualTime start, std::string& error) {
+    SDL_AudioSpec want{};
+    SDL_AudioSpec have{};
+    want.freq = 48000;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    // A device buffer of about a quarter of the latency, so the queue's
+    // level moves in small steps.
+    const int latency_frames = want.freq * latency_ms / 1000;
+    int buffer = 64;
+    while (buffer * 2 <= latency_frames / 4) buffer *= 2;
+    want.samples = static_cast<Uint16>(buffer);
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device_ == 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    device_rate_ = have.freq;
+    buffer_frames_ = have.samples;
+    target_frames_ = static_cast<std::uint32_t>(static_cast<std::int64_t>(device_rate_) * latency_ms / 1000);
+    int src_error = 0;
+    resampler_ = src_new(SRC_SINC_FASTEST, 2, &src_error);
+    if (!resampler_) {
+        error = src_strerror(src_error);
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        return false;
+    }
+    covered_ = start;
+    QueueSilence(target_frames_);
+    ledger_.reset_frames += target_frames_;
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+std::uint32_t AudioOutput::QueuedFrames() const { return device_ ? SDL_GetQueuedAudioSize(device_) / 4 : 0; }
+
+std::uint64_t AudioOutput::DeviceFramesFor(pc::VirtualTime t) const {
+    return static_cast<std::uint64_t>(static_cast<VirtualTimeWide>(t) * device_rate_ / pc::kSecond);
+}
+
+void AudioOutput::QueueSilence(std::uint64_t frames) {
+    if (!device_ || frames == 0) return;
+    pcm_.assign(static_cast<std::size_t>(frames) * 2, 0);
+    SDL_QueueAudio(device_, pcm_.data(), static_cast<Uint32>(pcm_.size() * sizeof(std::int16_t)));
+}
+
+void AudioOutput::QueueResampled(const float* stereo, std::size_t frames) {
+    const double ratio = static_cast<double>(device_rate_) / input_rate_ * (1.0 + stretch_);
+    SRC_DATA data{};
+    data.data_in = stereo;
+    data.input_frames = static_cast<long>(frames);
+    data.src_ratio = ratio;
+    out_.resize(static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * ratio)) * 2 + 512);
+    while (true) {
+        data.data_out = out_.data();
+        data.output_frames = static_cast<long>(out_.size() / 2);
+        if (src_process(resampler_, &data) != 0) return;
+        if (data.output_frames_gen > 0) {
+            pcm_.resize(static_cast<std::size_t>(data.output_frames_gen) * 2);
+            src_float_to_short_array(out_.data(), pcm_.data(), static_cast<int>(pcm_.size()));
+            SDL_QueueAudio(device_, pcm_.data(), static_cast<Uint32>(pcm_.size() * sizeof(std::int16_t)));
+            ledger_.card_frames += static_cast<std::uint64_t>(data.output_frames_gen);
+            const auto made = static_cast<double>(data.output_frames_gen);
+            ledger_.stretch_frames += made - made / (1.0 + stretch_);
+        }
+        data.data_in += data.input_frames_used * 2;
+        data.input_frames -= data.input_frames_used;
+        if (data.input_frames <= 0 && data.output_frames_gen == 0) break;
+    }
+}
+
+void AudioOutput::WriteAt(pc::VirtualTime now, int rate_hz, int channels, const std::int16_t* samples,
+                          std::size_t frames) {
+    if (!device_ || rate_hz <= 0 || frames == 0 || (channels != 1 && channels != 2)) return;
+    const pc::VirtualTime span = static_cast<pc::VirtualTime>(static_cast<VirtualTimeWide>(frames) * pc::kSecond / rate_hz);
+    const pc::VirtualTime start = now - span;
+    if (start - covered_ > kBlockSlack) {
+        ledger_.gap_frames += DeviceFramesFor(start) - DeviceFramesFor(covered_);
+        QueueSilence(DeviceFramesFor(start) - DeviceFramesFor(covered_));
+    }
+    if (covered_ - start > kBlockSlack) {
+        // Time already queued as silence: only the block's newer part is
+        // still to come, or the sound would run late from here on.
+        const auto late = static_cast<std::size_t>(static_cast<VirtualTimeWide>(covered_ - start) * rate_hz / pc::kSecond);
+        const std::size_t skip = std::min(late, frames);
+        samples += skip * static_cast<std::size_t>(channels);
+        frames -= skip;
+    }
+    covered_ = std::max(covered_, now);
+    if (frames == 0) return;
+    input_rate_ = rate_hz;
+    in_.resize(frames * 2);
+    for (std::size_t f = 0; f < frames; ++f) {
+        const float left = samples[f * static_cast<std::size_t>(channels)] * (1.0f / 32768);
+        const float right = channels == 2 ? samples[f * 2 + 1] * (1.0f / 32768) : left;
+        in_[f * 2] = left;
+        in_[f * 2 + 1] = right;
+    }
+    QueueResampled(in_.data(), frames);
+}
+
+void AudioOutput::Write(int, int, const std::int16_t*, std::size_t) {}
+
+void AudioOutput::FrameDone(pc::VirtualTime now) {
+    if (!device_) return;
+    if (now - covered_ > kFrameSlack) {
+        const std::uint64_t frames = DeviceFramesFor(now) - DeviceFramesFor(covered_);
+        ledger_.gap_frames += frames;
+        QueueSilence(frames);
+        covered_ = now;
+    }
+    const std::uint32_t level = QueuedFrames();
+    if (level == 0) {
+        // The device played everything: whatever was late is lost; start
+        // again with the full latency rather than crackle on an empty queue.
+        ++ledger_.underruns;
+        QueueSilence(target_frames_);
+        ledger_.reset_frames += target_frames_;
+        level_average_ = target_frames_;
+        return;
+    }
+    if (level > 2 * target_frames_ + static_cast<std::uint32_t>(buffer_frames_)) {
+        ++ledger_.overflows;
+        SDL_ClearQueuedAudio(device_);
+        ledger_.dropped_frames += level;
+        QueueSilence(target_frames_);
+        ledger_.reset_frames += target_frames_;
+        level_average_ = target_frames_;
+        return;
+    }
+    if (!level_known_) {
+        level_average_ = level;
+        level_known_ = true;
+    }
+    level_average_ += (level - level_average_) * kLevelSmoothing;
+    // Above the target: the device runs slow against the wall clock, so
+    // make fewer frames; below it, more. Full stretch at half the target off.
+    const double error = (level_average_ - target_frames_) / target_frames_;
+    stretch_ = std::clamp(-2.0 * error * kMaxStretch, -kMaxStretch, kMaxStretch);
+}
+
+void AudioOutput::SetPaused(bool paused) {
+    if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
+}  // namespace sdl_front

@@ -1,0 +1,91 @@
+#pragma once
+// The sound card's output on the desktop's sound device. The card's blocks
+// (SB: mono at the DSP rate; GUS: stereo at an output rate that follows the
+// voice count) are resampled once, with libsamplerate, to the device's rate
+// and queued a set time ahead of the picture. The virtual clock is paced to
+// the wall clock, so the audio of each emulated frame is queued as that
+// frame is shown; time in which the card gave nothing is queued as silence,
+// so the queue never runs dry while a card is silent or absent.
+//
+// The device's crystal and the wall clock drift apart by some parts per
+// million: the queue's level is held at the target by stretching the
+// resampling ratio by at most 100 ppm (far below what an ear hears). A
+// queue that still runs dry or grows past twice the target (a device that
+// keeps no time, a host that stalled) is set back to the target at once.
+#include <samplerate.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/audio_sink.h"
+#include "pc/virtual_time.h"
+
+namespace sdl_front {
+
+struct AudioLedger {
+    std::uint64_t card_frames = 0;     // device frames made from the card's output
+    double stretch_frames = 0;         // of those, how many the drift correction added (negative: removed)
+    std::uint64_t gap_frames = 0;      // device frames of silence where the card gave nothing
+    std::uint64_t reset_frames = 0;    // silence queued when the queue was set back (not the card's time)
+    std::uint64_t dropped_frames = 0;  // frames thrown away when the queue was set back
+    int underruns = 0;
+    int overflows = 0;
+};
+
+class AudioOutput : public pc::AudioSink {
+public:
+    static constexpr double kMaxStretch = 100e-6;
+
+    AudioOutput() = default;
+    ~AudioOutput() override;
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    // Opens the default device (the audio subsystem must be initialised).
+    // `start` is the virtual time from which the card's audio is counted.
+    bool Open(int latency_ms, pc::VirtualTime start, std::string& error);
+    bool IsOpen() const { return device_ != 0; }
+    // The card's audio is counted from virtual time `start` on.
+    void StartAt(pc::VirtualTime start) { covered_ = start; }
+    int DeviceRate() const { return device_rate_; }
+    int BufferFrames() const { return buffer_frames_; }
+    std::uint32_t QueuedFrames() const;
+
+    // A block of the card's output that ends at virtual time `now`.
+    void WriteAt(pc::VirtualTime now, int rate_hz, int channels, const std::int16_t* samples, std::size_t frames);
+    // The emulated frame at `now` is done: silence for any time the card
+    // left uncovered, then the queue's level is checked.
+    void FrameDone(pc::VirtualTime now);
+    // The machine stands still (pause): the device stops and keeps its queue.
+    void SetPaused(bool paused);
+
+    // Unused: the front end calls WriteAt, which knows the time.
+    void Write(int rate_hz, int channels, const std::int16_t* samples, std::size_t frames) override;
+
+    const AudioLedger& Ledger() const { return ledger_; }
+    // Virtual time the queued audio has reached.
+    pc::VirtualTime Covered() const { return covered_; }
+
+private:
+    void QueueSilence(std::uint64_t frames);
+    void QueueResampled(const float* stereo, std::size_t frames);
+    std::uint64_t DeviceFramesFor(pc::VirtualTime span) const;
+
+    std::uint32_t device_ = 0;
+    int device_rate_ = 0;
+    int buffer_frames_ = 0;
+    std::uint32_t target_frames_ = 0;
+    SRC_STATE* resampler_ = nullptr;
+    int input_rate_ = 0;
+    double stretch_ = 0;
+    double level_average_ = 0;
+    bool level_known_ = false;
+    pc::VirtualTime covered_ = 0;
+    std::vector<float> in_;
+    std::vector<float> out_;
+    std::vector<std::int16_t> pcm_;
+    AudioLedger ledger_;
+};
+
+}  // namespace sdl_front

@@ -1,0 +1,36 @@
+#include "app/sdl/wall_pacer.h"
+
+#include <cerrno>
+#include <ctime>
+
+namespace sdl_front {
+
+std::int64_t WallPacer::WallNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * pc::kSecond + ts.tv_nsec;
+}
+
+void WallPacer::Anchor(pc::VirtualTime v) {
+    wall_start_ = WallNow();
+    virtual_start_ = v;
+}
+
+pc::VirtualTime WallPacer::Offset(pc::VirtualTime v) const { return (WallNow() - wall_start_) - (v - virtual_start_); }
+
+pc::VirtualTime WallPacer::SleepUntil(pc::VirtualTime v) {
+    const pc::VirtualTime offset = Offset(v);
+    if (offset > kGiveUpBehind) {
+        ++restarts_;
+        skipped_ += offset;
+        Anchor(v);
+        return offset;
+    }
+    const std::int64_t due = wall_start_ + (v - virtual_start_);
+    timespec ts{static_cast<time_t>(due / pc::kSecond), static_cast<long>(due % pc::kSecond)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+    return offset;
+}
+
+}  // namespace sdl_front
