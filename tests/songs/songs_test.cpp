@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -125,81 +126,83 @@ TEST(Songs, LoadAndLastTwoAndAHalfToFiveMinutes) {
 
 // --- renders through the two cards ----------------------------------------
 
+// A render as one channel: stereo is averaged as it is read (a 20-minute
+// render stays near 100 MB), after each side is tested for full scale.
 struct Render {
     int rate = 0;
-    int channels = 0;
+    int channels = 1;
     std::vector<std::int16_t> samples;
+    std::size_t full_scale = 0;  // samples of either side at +-32767/-32768
 };
 
 bool ReadWav(const fs::path& path, Render& r) {
-    const auto b = ReadFile(path);
-    std::size_t at = 12;
-    while (at + 8 <= b.size()) {
-        const std::string id(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at) + 4);
-        const std::uint32_t size = U16(b, at + 4) | U16(b, at + 6) << 16;
-        if (id == "fmt ") {
-            r.channels = static_cast<int>(U16(b, at + 10));
-            r.rate = static_cast<int>(U16(b, at + 12) | U16(b, at + 14) << 16);
-        } else if (id == "data") {
-            for (std::size_t p = at + 8; p + 1 < b.size() && p < at + 8 + size; p += 2)
-                r.samples.push_back(static_cast<std::int16_t>(U16(b, p)));
-            return r.rate > 0 && r.channels > 0;
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[12];
+    if (!in.read(reinterpret_cast<char*>(head), 12)) return false;
+    int channels = 0;
+    for (;;) {
+        unsigned char chunk[8];
+        if (!in.read(reinterpret_cast<char*>(chunk), 8)) return false;
+        const std::uint32_t size = chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<std::uint32_t>(chunk[7]) << 24;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            std::vector<unsigned char> fmt(size + (size & 1));
+            if (size < 16 || !in.read(reinterpret_cast<char*>(fmt.data()), static_cast<std::streamsize>(fmt.size()))) return false;
+            channels = fmt[2] | fmt[3] << 8;
+            r.rate = fmt[4] | fmt[5] << 8 | fmt[6] << 16;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (channels < 1 || channels > 2 || r.rate <= 0) return false;
+            std::vector<unsigned char> block(65536 * static_cast<std::size_t>(channels));
+            std::size_t left = size;
+            while (left > 0 && in) {
+                in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(std::min(left, block.size())));
+                const std::size_t got = static_cast<std::size_t>(in.gcount());
+                if (got == 0) break;
+                left -= got;
+                const std::size_t frame = 2 * static_cast<std::size_t>(channels);
+                for (std::size_t p = 0; p + frame <= got; p += frame) {
+                    int sum = 0;
+                    for (int c = 0; c < channels; ++c) {
+                        const auto v = static_cast<std::int16_t>(block[p + 2 * static_cast<std::size_t>(c)] | block[p + 2 * static_cast<std::size_t>(c) + 1] << 8);
+                        r.full_scale += v == 32767 || v == -32768;
+                        sum += v;
+                    }
+                    r.samples.push_back(static_cast<std::int16_t>(sum / channels));
+                }
+            }
+            return true;
+        } else {
+            in.seekg(size + (size & 1), std::ios::cur);
         }
-        at += 8 + size + (size & 1);
     }
-    return false;
-}
-
-// Longest run, in seconds, of 50 ms windows whose peak stays under -40 dB.
-double LongestSilence(const Render& r) {
-    const std::size_t window = static_cast<std::size_t>(r.rate / 20) * static_cast<std::size_t>(r.channels);
-    double longest = 0, run = 0;
-    for (std::size_t at = 0; at + window <= r.samples.size(); at += window) {
-        int peak = 0;
-        for (std::size_t i = at; i < at + window; ++i) peak = std::max(peak, std::abs(static_cast<int>(r.samples[i])));
-        run = peak < 328 ? run + 0.05 : 0;
-        longest = std::max(longest, run);
-    }
-    return longest;
 }
 
 // A click is a lone discontinuity: a second difference far above the
 // high-frequency level of the 10 ms around it. Noise and bright tones raise
 // that level with them; a voice started or stopped without a ramp does not.
 std::size_t Clicks(const Render& r) {
-    const std::size_t step = static_cast<std::size_t>(r.channels);
-    const std::size_t frames = r.samples.size() / step;
+    const std::vector<std::int16_t>& x = r.samples;
     const std::size_t half = static_cast<std::size_t>(r.rate / 200);
+    if (x.size() < 2 * half + 3) return 0;
+    auto d2 = [&](std::size_t i) -> std::int64_t { return i < 2 ? 0 : std::int64_t{x[i]} - 2 * std::int64_t{x[i - 1]} + x[i - 2]; };
+    // Sum of squares over [i - half, i + half), slid along exactly in integers.
+    std::int64_t sum = 0;
+    for (std::size_t j = 0; j < 2 * half; ++j) sum += d2(j) * d2(j);
     std::size_t clicks = 0;
-    for (std::size_t c = 0; c < step; ++c) {
-        std::vector<double> d2(frames, 0.0), sums(frames + 1, 0.0);
-        for (std::size_t i = 2; i < frames; ++i)
-            d2[i] = r.samples[i * step + c] - 2.0 * r.samples[(i - 1) * step + c] + r.samples[(i - 2) * step + c];
-        for (std::size_t i = 0; i < frames; ++i) sums[i + 1] = sums[i] + d2[i] * d2[i];
-        for (std::size_t i = half; i + half < frames; ++i) {
-            const double v = std::fabs(d2[i]);
-            if (v < 4000) continue;
-            const double local = std::sqrt(std::max(0.0, sums[i + half] - sums[i - half] - v * v) / static_cast<double>(2 * half - 1));
-            clicks += v > 8 * (local + 1);
+    for (std::size_t i = half; i + half < x.size(); ++i) {
+        const std::int64_t v = d2(i);
+        if (std::llabs(v) >= 4000) {
+            const double local = std::sqrt(static_cast<double>(sum - v * v) / static_cast<double>(2 * half - 1));
+            clicks += static_cast<double>(std::llabs(v)) > 8 * (local + 1);
         }
+        sum += d2(i + half) * d2(i + half) - d2(i - half) * d2(i - half);
     }
     return clicks;
 }
 
-bool RenderSong(const std::string& card, const Song& song, const fs::path& wav, Render& render) {
-    const fs::path player = FindTool("tavren-play");
-    if (player.empty()) return false;
-    int status = 0;
-    const std::string out = RunCommand(player.string() + " --card " + card + " --headless --wav " + wav.string() + " " +
-                                    (fs::path(TAVREN_DATA_DIR) / song.file).string() + " 2>&1",
-                                status);
-    EXPECT_EQ(status, 0) << out;
-    return ReadWav(wav, render);
-}
 
 // Start and end of each stretch of sound, split where the output stays under
-// -40 dB for half a second or more (the disk's song switch dims for about 2 s).
-std::vector<std::pair<double, double>> SoundStretches(const Render& r) {
+// -40 dB for `split_seconds` or more (the disk's song switch dims for about 2 s).
+std::vector<std::pair<double, double>> SoundStretches(const Render& r, double split_seconds = 0.5) {
     const std::size_t window = static_cast<std::size_t>(r.rate / 20) * static_cast<std::size_t>(r.channels);
     std::vector<std::pair<double, double>> out;
     int quiet = 0;
@@ -213,7 +216,7 @@ std::vector<std::pair<double, double>> SoundStretches(const Render& r) {
             in_sound = true;
             quiet = 0;
             out.back().second = t + 0.05;
-        } else if (in_sound && ++quiet >= 10) {
+        } else if (in_sound && ++quiet >= static_cast<int>(split_seconds * 20 + 0.5)) {
             in_sound = false;
         }
     }
@@ -227,57 +230,100 @@ int TracedSeconds(const Song& song) {
     return std::stoi(out.substr(0, out.find(':'))) * 60 + std::stoi(out.substr(out.find(':') + 1, 2));
 }
 
-// The disk itself on the Sound Blaster at its default amplification: the six
-// songs follow each other, each sounding from start to end without a gap, and
-// the 8-bit output does not clip. Mixed at 11 kHz to keep the run short; the
-// mixer's arithmetic, and so its clipping, is the same at every rate.
-TEST(SongRenders, TheDiskPlaysTheSixSongsThroughOnTheSoundBlaster) {
-    const fs::path disk = FindTool("tavren");
-    if (disk.empty() || FindTool("s3mtrace").empty()) GTEST_SKIP() << "tavren or s3mtrace is not built in this tree";
+// The disk itself, run headless on one card until its six songs have played.
+// Each song must sound from start to end without a gap, and the switches
+// between them stay short.
+Render PlayDisk(const std::string& card_options, const std::vector<int>& lengths) {
     int total = 0;
-    std::vector<int> lengths;
-    for (const Song& song : kSongs) total += lengths.emplace_back(TracedSeconds(song));
+    for (int l : lengths) total += l;
     testing_support::TempDir dir;
     const fs::path wav = dir.path / "disk.wav";
     int status = 0;
-    const std::string out = RunCommand(disk.string() + " --headless --data " + std::string(TAVREN_DATA_DIR) + " --until " +
-                                           std::to_string(total + 6 * 3 + 5) + " --wav " + wav.string() + " -- -c2 -m11025 2>&1",
+    const std::string out = RunCommand(FindTool("tavren").string() + " --headless --data " + std::string(TAVREN_DATA_DIR) + " --until " +
+                                           std::to_string(total + 6 * 3 + 5) + " --wav " + wav.string() + " " + card_options + " 2>&1",
                                        status);
-    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(status, 0) << out;
     Render r;
-    ASSERT_TRUE(ReadWav(wav, r));
+    EXPECT_TRUE(ReadWav(wav, r));
     const auto stretches = SoundStretches(r);
-    ASSERT_GE(stretches.size(), 6u);
-    for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_GE(stretches.size(), 6u);
+    for (std::size_t i = 0; i < 6 && i < stretches.size(); ++i) {
         // A stretch shorter than its song means a gap of silence inside it.
-        EXPECT_NEAR(stretches[i].second - stretches[i].first, lengths[i], 3.0) << kSongs[i].file;
+        EXPECT_NEAR(stretches[i].second - stretches[i].first, lengths[i], 3.0) << kSongs[i].file << " " << card_options;
         if (i > 0) {
-            EXPECT_LT(stretches[i].first - stretches[i - 1].second, 3.5) << "switch to " << kSongs[i].file;
+            EXPECT_LT(stretches[i].first - stretches[i - 1].second, 3.5) << "switch to " << kSongs[i].file << " " << card_options;
         }
     }
+    return r;
+}
+
+std::vector<int> TracedLengths() {
+    std::vector<int> lengths;
+    for (const Song& song : kSongs) lengths.push_back(TracedSeconds(song));
+    return lengths;
+}
+
+// On the Sound Blaster at its default amplification the 8-bit output does not
+// clip. Mixed at 11 kHz to keep the run short; the mixer's arithmetic, and so
+// its clipping, is the same at every rate.
+TEST(SongRenders, TheDiskPlaysTheSixSongsThroughOnTheSoundBlaster) {
+    if (FindTool("tavren").empty() || FindTool("s3mtrace").empty()) GTEST_SKIP() << "tavren or s3mtrace is not built in this tree";
+    const Render r = PlayDisk("--no-gus -- -c2 -m11025", TracedLengths());
     std::size_t clipped = 0;
     for (std::int16_t v : r.samples) clipped += v <= -32768 || v >= 32512;  // bytes 0 and 255
     EXPECT_LT(static_cast<double>(clipped), 0.001 * static_cast<double>(r.samples.size()));
 }
 
-TEST(SongRenders, NoLongSilenceAndNoClippingOnTheSoundBlaster) {
-    if (FindTool("tavren-play").empty()) GTEST_SKIP() << "tavren-play is not built in this tree";
+// One song through tavren-play on one card, the other card taken out of the
+// machine. The SB mixes at 11 kHz to keep the run short: its arithmetic, and
+// so its clipping, is the same at every rate.
+Render RenderSong(const std::string& card, const Song& song, const fs::path& wav) {
+    const std::string options = card == "sb" ? "--card sb --no-gus --rate 11025" : "--card gus --no-sb";
+    int status = 0;
+    const std::string out = RunCommand(FindTool("tavren-play").string() + " " + options + " --headless --wav " + wav.string() + " " +
+                                           (fs::path(TAVREN_DATA_DIR) / song.file).string() + " 2>&1",
+                                       status);
+    EXPECT_EQ(status, 0) << out;
+    Render r;
+    EXPECT_TRUE(ReadWav(wav, r)) << song.file;
+    return r;
+}
+
+// The song sounds from its first row to its end: one stretch of sound as
+// long as the song, with no silence of two seconds or more inside it.
+void ExpectSoundsThrough(const Render& r, const Song& song, int seconds) {
+    const auto stretches = SoundStretches(r, 2.0);
+    ASSERT_FALSE(stretches.empty()) << song.file;
+    EXPECT_EQ(stretches.size(), 1u) << song.file << ": a silence inside the song";
+    EXPECT_LT(stretches.front().first, 1.0) << song.file;
+    EXPECT_NEAR(stretches.back().second, seconds, 2.0) << song.file;
+}
+
+TEST(SongRenders, EachSongSoundsThroughWithoutClippingOnTheSoundBlaster) {
+    if (FindTool("tavren-play").empty() || FindTool("s3mtrace").empty()) GTEST_SKIP() << "tavren-play or s3mtrace is not built in this tree";
     testing_support::TempDir dir;
     for (const Song& song : kSongs) {
-        Render r;
-        ASSERT_TRUE(RenderSong("sb", song, dir.path / "sb.wav", r)) << song.file;
-        EXPECT_LE(LongestSilence(r), 2.0) << song.file;
-        // The SB's 8-bit output at the default amplification: bytes 0 and 255 are clipping.
+        const Render r = RenderSong("sb", song, dir.path / "sb.wav");
+        ExpectSoundsThrough(r, song, TracedSeconds(song));
+        // The 8-bit output at the module's own amplification: bytes 0 and 255 are clipping.
         std::size_t clipped = 0;
-        for (std::int16_t v : r.samples) {
-            const int byte = (v >> 8) + 128;
-            clipped += byte <= 0 || byte >= 255;
-        }
+        for (std::int16_t v : r.samples) clipped += v <= -32768 || v >= 32512;
         EXPECT_LT(static_cast<double>(clipped), 0.001 * static_cast<double>(r.samples.size())) << song.file;
     }
 }
 
-// The click measure the UltraSound test relies on, on made-up renders.
+TEST(SongRenders, EachSongSoundsThroughWithoutClicksOnTheUltraSound) {
+    if (FindTool("tavren-play").empty() || FindTool("s3mtrace").empty()) GTEST_SKIP() << "tavren-play or s3mtrace is not built in this tree";
+    testing_support::TempDir dir;
+    for (const Song& song : kSongs) {
+        const Render r = RenderSong("gus", song, dir.path / "gus.wav");
+        ExpectSoundsThrough(r, song, TracedSeconds(song));
+        EXPECT_EQ(r.full_scale, 0u) << song.file;
+        EXPECT_EQ(Clicks(r), 0u) << song.file;
+    }
+}
+
+// The click measure, on made-up renders.
 TEST(SongRenders, ClickMeasureFindsCutsNotNoise) {
     auto make = [](int kind) {
         Render r;
@@ -298,20 +344,6 @@ TEST(SongRenders, ClickMeasureFindsCutsNotNoise) {
     EXPECT_EQ(Clicks(make(0)), 0u);
     EXPECT_GT(Clicks(make(1)), 0u);
     EXPECT_EQ(Clicks(make(2)), 0u);
-}
-
-TEST(SongRenders, NoLongSilenceAndNoClicksOnTheUltraSound) {
-    if (FindTool("tavren-play").empty()) GTEST_SKIP() << "tavren-play is not built in this tree";
-    testing_support::TempDir dir;
-    for (const Song& song : kSongs) {
-        Render r;
-        ASSERT_TRUE(RenderSong("gus", song, dir.path / "gus.wav", r)) << song.file;
-        EXPECT_LE(LongestSilence(r), 2.0) << song.file;
-        EXPECT_EQ(Clicks(r), 0u) << song.file;
-        std::size_t full_scale = 0;
-        for (std::int16_t v : r.samples) full_scale += v == 32767 || v == -32768;
-        EXPECT_EQ(full_scale, 0u) << song.file;
-    }
 }
 
 }  // namespace
