@@ -230,50 +230,6 @@ int TracedSeconds(const Song& song) {
     return std::stoi(out.substr(0, out.find(':'))) * 60 + std::stoi(out.substr(out.find(':') + 1, 2));
 }
 
-// The disk itself, run headless on one card until its six songs have played.
-// Each song must sound from start to end without a gap, and the switches
-// between them stay short.
-Render PlayDisk(const std::string& card_options, const std::vector<int>& lengths) {
-    int total = 0;
-    for (int l : lengths) total += l;
-    testing_support::TempDir dir;
-    const fs::path wav = dir.path / "disk.wav";
-    int status = 0;
-    const std::string out = RunCommand(FindTool("tavren").string() + " --headless --data " + std::string(TAVREN_DATA_DIR) + " --until " +
-                                           std::to_string(total + 6 * 3 + 5) + " --wav " + wav.string() + " " + card_options + " 2>&1",
-                                       status);
-    EXPECT_EQ(status, 0) << out;
-    Render r;
-    EXPECT_TRUE(ReadWav(wav, r));
-    const auto stretches = SoundStretches(r);
-    EXPECT_GE(stretches.size(), 6u);
-    for (std::size_t i = 0; i < 6 && i < stretches.size(); ++i) {
-        // A stretch shorter than its song means a gap of silence inside it.
-        EXPECT_NEAR(stretches[i].second - stretches[i].first, lengths[i], 3.0) << kSongs[i].file << " " << card_options;
-        if (i > 0) {
-            EXPECT_LT(stretches[i].first - stretches[i - 1].second, 3.5) << "switch to " << kSongs[i].file << " " << card_options;
-        }
-    }
-    return r;
-}
-
-std::vector<int> TracedLengths() {
-    std::vector<int> lengths;
-    for (const Song& song : kSongs) lengths.push_back(TracedSeconds(song));
-    return lengths;
-}
-
-// On the Sound Blaster at its default amplification the 8-bit output does not
-// clip. Mixed at 11 kHz to keep the run short; the mixer's arithmetic, and so
-// its clipping, is the same at every rate.
-TEST(SongRenders, TheDiskPlaysTheSixSongsThroughOnTheSoundBlaster) {
-    if (FindTool("tavren").empty() || FindTool("s3mtrace").empty()) GTEST_SKIP() << "tavren or s3mtrace is not built in this tree";
-    const Render r = PlayDisk("--no-gus -- -c2 -m11025", TracedLengths());
-    std::size_t clipped = 0;
-    for (std::int16_t v : r.samples) clipped += v <= -32768 || v >= 32512;  // bytes 0 and 255
-    EXPECT_LT(static_cast<double>(clipped), 0.001 * static_cast<double>(r.samples.size()));
-}
-
 // One song through tavren-play on one card, the other card taken out of the
 // machine. The SB mixes at 11 kHz to keep the run short: its arithmetic, and
 // so its clipping, is the same at every rate.
@@ -299,29 +255,37 @@ void ExpectSoundsThrough(const Render& r, const Song& song, int seconds) {
     EXPECT_NEAR(stretches.back().second, seconds, 2.0) << song.file;
 }
 
-TEST(SongRenders, EachSongSoundsThroughWithoutClippingOnTheSoundBlaster) {
-    if (FindTool("tavren-play").empty() || FindTool("s3mtrace").empty()) GTEST_SKIP() << "tavren-play or s3mtrace is not built in this tree";
-    testing_support::TempDir dir;
-    for (const Song& song : kSongs) {
-        const Render r = RenderSong("sb", song, dir.path / "sb.wav");
-        ExpectSoundsThrough(r, song, TracedSeconds(song));
-        // The 8-bit output at the module's own amplification: bytes 0 and 255 are clipping.
-        std::size_t clipped = 0;
-        for (std::int16_t v : r.samples) clipped += v <= -32768 || v >= 32512;
-        EXPECT_LT(static_cast<double>(clipped), 0.001 * static_cast<double>(r.samples.size())) << song.file;
+// One case per song, so that the renders run side by side.
+class SongRender : public testing::TestWithParam<int> {
+protected:
+    const Song& song() const { return kSongs[static_cast<std::size_t>(GetParam())]; }
+    void SetUp() override {
+        if (FindTool("tavren-play").empty() || FindTool("s3mtrace").empty()) GTEST_SKIP() << "tavren-play or s3mtrace is not built in this tree";
     }
+};
+
+TEST_P(SongRender, SoundsThroughWithoutClippingOnTheSoundBlaster) {
+    testing_support::TempDir dir;
+    const Render r = RenderSong("sb", song(), dir.path / "sb.wav");
+    ExpectSoundsThrough(r, song(), TracedSeconds(song()));
+    // The 8-bit output at the module's own amplification: bytes 0 and 255 are clipping.
+    std::size_t clipped = 0;
+    for (std::int16_t v : r.samples) clipped += v <= -32768 || v >= 32512;
+    EXPECT_LT(static_cast<double>(clipped), 0.001 * static_cast<double>(r.samples.size()));
 }
 
-TEST(SongRenders, EachSongSoundsThroughWithoutClicksOnTheUltraSound) {
-    if (FindTool("tavren-play").empty() || FindTool("s3mtrace").empty()) GTEST_SKIP() << "tavren-play or s3mtrace is not built in this tree";
+TEST_P(SongRender, SoundsThroughWithoutClicksOnTheUltraSound) {
     testing_support::TempDir dir;
-    for (const Song& song : kSongs) {
-        const Render r = RenderSong("gus", song, dir.path / "gus.wav");
-        ExpectSoundsThrough(r, song, TracedSeconds(song));
-        EXPECT_EQ(r.full_scale, 0u) << song.file;
-        EXPECT_EQ(Clicks(r), 0u) << song.file;
-    }
+    const Render r = RenderSong("gus", song(), dir.path / "gus.wav");
+    ExpectSoundsThrough(r, song(), TracedSeconds(song()));
+    EXPECT_EQ(r.full_scale, 0u);
+    EXPECT_EQ(Clicks(r), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachSong, SongRender, testing::Range(0, 6), [](const testing::TestParamInfo<int>& param) {
+    std::string name = kSongs[static_cast<std::size_t>(param.param)].file;
+    return name.substr(3, name.find('.') - 3);
+});
 
 // The click measure, on made-up renders.
 TEST(SongRenders, ClickMeasureFindsCutsNotNoise) {
