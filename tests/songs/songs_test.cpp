@@ -229,7 +229,8 @@ int TracedSeconds(const Song& song) {
 
 // The disk itself on the Sound Blaster at its default amplification: the six
 // songs follow each other, each sounding from start to end without a gap, and
-// the 8-bit output does not clip.
+// the 8-bit output does not clip. Mixed at 11 kHz to keep the run short; the
+// mixer's arithmetic, and so its clipping, is the same at every rate.
 TEST(SongRenders, TheDiskPlaysTheSixSongsThroughOnTheSoundBlaster) {
     const fs::path disk = FindTool("tavren");
     if (disk.empty() || FindTool("s3mtrace").empty()) GTEST_SKIP() << "tavren or s3mtrace is not built in this tree";
@@ -240,7 +241,7 @@ TEST(SongRenders, TheDiskPlaysTheSixSongsThroughOnTheSoundBlaster) {
     const fs::path wav = dir.path / "disk.wav";
     int status = 0;
     const std::string out = RunCommand(disk.string() + " --headless --data " + std::string(TAVREN_DATA_DIR) + " --until " +
-                                           std::to_string(total + 6 * 3 + 5) + " --wav " + wav.string() + " -- -c2 2>&1",
+                                           std::to_string(total + 6 * 3 + 5) + " --wav " + wav.string() + " -- -c2 -m11025 2>&1",
                                        status);
     ASSERT_EQ(status, 0) << out;
     Render r;
