@@ -131,23 +131,28 @@ double PowerAt(const std::vector<std::int16_t>& s, std::size_t from, std::size_t
 TEST(TavrenPlayGus, SineFixturePlaysAtItsPitch) {
     std::vector<std::uint8_t> sine;
     for (int k = 0; k < 64; ++k) sine.push_back(static_cast<std::uint8_t>(std::lround(128 + 100 * std::sin(2 * std::numbers::pi * k / 64))));
-    const StereoWav w = PlayOnGus(Song(Instrument(sine, true), "C-5 01 64 ..."));
-    ASSERT_EQ(w.rate, kRate);
-    ASSERT_EQ(w.channels, 2);
-    const std::size_t start = Onset(w.left);
-    ASSERT_GT(w.left.size(), start + 10000 + 65536);
-    // C-5 at 8363 Hz: 14,317,056 / 856 bytes a second, 64 bytes a cycle.
-    const double expected = 14317056.0 / 856 / 64;
-    double best = 0;
-    double best_power = -1;
-    for (double hz = expected * 0.95; hz < expected * 1.05; hz += 0.1) {
-        const double p = PowerAt(w.left, start + 10000, 65536, hz);
-        if (p > best_power) {
-            best_power = p;
-            best = hz;
+    // 4 channels run the card at 44,100 Hz; 32 at 19,293 Hz, held to the 44.1 kHz DAC.
+    for (int channels : {4, 32}) {
+        s3m::Module song = Song(Instrument(sine, true), "C-5 01 64 ...");
+        song.channel_settings = s3m::Module::DefaultChannels(channels);
+        const StereoWav w = PlayOnGus(song);
+        ASSERT_EQ(w.rate, kRate);
+        ASSERT_EQ(w.channels, 2);
+        const std::size_t start = Onset(w.left);
+        ASSERT_GT(w.left.size(), start + 10000 + 65536);
+        // C-5 at 8363 Hz: 14,317,056 / 856 bytes a second, 64 bytes a cycle.
+        const double expected = 14317056.0 / 856 / 64;
+        double best = 0;
+        double best_power = -1;
+        for (double hz = expected * 0.95; hz < expected * 1.05; hz += 0.1) {
+            const double p = PowerAt(w.left, start + 10000, 65536, hz);
+            if (p > best_power) {
+                best_power = p;
+                best = hz;
+            }
         }
+        EXPECT_NEAR(best, expected, expected * 0.01) << channels << " channels";
     }
-    EXPECT_NEAR(best, expected, expected * 0.01);
 }
 
 TEST(TavrenPlayGus, ANoteRestartedOnASoundingVoiceRampsDownAndUp) {
