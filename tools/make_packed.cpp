@@ -14,6 +14,9 @@
 namespace {
 
 bool WritePreview(const std::string& path, const paint::Bytes& pixels, int width, int height, const paint::Bytes& palette) {
+    // libpng reports errors by longjmp: everything with a destructor is
+    // made before the jump target.
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -27,7 +30,6 @@ bool WritePreview(const std::string& path, const paint::Bytes& pixels, int width
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c) {

@@ -60,6 +60,8 @@ inline ModuleRecord LoadImage(const std::vector<std::uint8_t>& bytes, std::uint8
     m.orderCount = static_cast<std::uint16_t>(bytes[0x20] | (bytes[0x21] << 8));
     m.instrumentCount = static_cast<std::uint16_t>(bytes[0x22] | (bytes[0x23] << 8));
     m.globalVolume = 64;
+    m.initialGlobalVolume = 64;
+    m.initialSpeed = 6;
     m.channelCount = channels;
     m.speed = 6;
     m.tempo = 125;
