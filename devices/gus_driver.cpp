@@ -4,11 +4,11 @@
 // sample upload.
 #include "devices/gus_driver.h"
 
+#include "devices/card_irq.h"
 #include "devices/dma.h"
 #include "devices/gus_card.h"
 #include "devices/gus_upload.h"
 #include "devices/gus_voices.h"
-#include "devices/low_memory.h"
 #include "frame/host.h"
 #include "frame/program_state.h"
 #include "music/sequencer.h"
@@ -118,11 +118,7 @@ bool GusInit() {
     GusDmaBuffer = DmaAllocBuffer(GusDmaBufferSize, GusDmaBufferCost);
 
     DisableInterrupts();
-    SavedIrqVector = HostGetIrqVector(CardIrq);
-    HostSetIrqVector(CardIrq, GusIrqHandler);
-    SavedRealModeVector = HostSetIrqHandler(CardIrq, GusIrqHandler, LowIrqStubArea());
-    SavedIrqMaskBit = HostGetIrqMask(CardIrq);
-    HostSetIrqMask(CardIrq, 0);
+    HookCardIrq(GusIrqHandler);
     SendEndOfInterrupt(0x20, 0xA0);
     EnableInterrupts();
 
@@ -133,9 +129,7 @@ bool GusInit() {
 
 bool GusShutdown() {
     DisableInterrupts();
-    HostSetIrqMask(CardIrq, SavedIrqMaskBit);
-    HostSetIrqVector(CardIrq, SavedIrqVector);
-    HostRestoreIrqHandler(CardIrq, SavedRealModeVector);
+    UnhookCardIrq();
     SendEndOfInterrupt(0x20, 0xA0);
     EnableInterrupts();
     GusReset(14);

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "devices/card_irq.h"
 #include "devices/dma.h"
-#include "devices/low_memory.h"
 #include "devices/mixer.h"
 #include "devices/sb_dsp_commands.h"
 #include "devices/sb_state.h"
@@ -52,12 +52,7 @@ bool TakeMemory() {
 // they were (the library may be set up from inside the end-of-song callback).
 void HookIrq() {
     InterruptGuard cli;
-    SavedIrqVector = HostGetIrqVector(CardIrq);
-    HostSetIrqVector(CardIrq, SbIrqHandler);
-    // So that the interrupt also reaches the handler while real-mode code runs.
-    SavedRealModeVector = HostSetIrqHandler(CardIrq, SbIrqHandler, LowIrqStubArea());
-    SavedIrqMaskBit = HostGetIrqMask(CardIrq);
-    HostSetIrqMask(CardIrq, 0);
+    HookCardIrq(SbIrqHandler);
     Out8(0x20, 0x20);
     Out8(0xA0, 0x20);
 }
@@ -116,9 +111,7 @@ bool SbStop() {
 bool SbShutdown() {
     {
         InterruptGuard cli;
-        HostSetIrqMask(CardIrq, SavedIrqMaskBit);
-        HostSetIrqVector(CardIrq, SavedIrqVector);
-        HostRestoreIrqHandler(CardIrq, SavedRealModeVector);
+        UnhookCardIrq();
         SbResetDsp();  // ends the running block
         Out8(0x20, 0x20);
         Out8(0xA0, 0x20);
