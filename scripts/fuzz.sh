@@ -5,6 +5,8 @@
 # New findings land in $WORK/<harness>/ as crash-*/timeout-*/leak-* files;
 # keep each one small under fuzz/regressions/<harness>/.
 #   scripts/fuzz.sh [SECONDS_EACH] [HARNESS...]   (default 10 s, every harness)
+# FUZZ_SEED_CORPUS=0 leaves the shared module corpus out (CI: its first
+# pass alone would take longer than the time given).
 # Skips (exit 0) where clang is not installed.
 set -eu
 cd "$(dirname "$0")/.."
@@ -28,8 +30,8 @@ for h in $harnesses; do
   extra=""
   case $h in
     s3m_play)
-      extra="-dict=fuzz/dictionaries/s3m.dict -timeout=30"
-      [ -d "$corpus/s3m" ] && seeds="$seeds $corpus/s3m"
+      extra="-dict=fuzz/dictionaries/s3m.dict -timeout=30 -max_len=131072"
+      [ "${FUZZ_SEED_CORPUS:-1}" = 1 ] && [ -d "$corpus/s3m" ] && seeds="$seeds $corpus/s3m"
       seeds="$seeds $build/data" ;;
     lzhuf) seeds="$seeds $build/data" ;;
     score) seeds="$seeds content/songs" ;;

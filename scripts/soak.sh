@@ -13,14 +13,14 @@ status=0
 for card in gus sb; do
   case $card in
     gus) extra="" ;;
-    sb) extra="--no-gus" ;;
+    sb) extra="--no-gus -c2" ;;  # a stale ULTRASND would still name a GUS
   esac
   echo "== $card: $seconds virtual seconds"
   start=$(date +%s)
   # shellcheck disable=SC2086
   "$build/tavren_soak" --headless --until="$seconds" $extra > "$build/soak-$card.log" || status=1
   end=$(date +%s)
-  grep -m1 '^switch' "$build/soak-$card.log" || true
+  grep -m1 "^switch" "$build/soak-$card.log" || true
   tail -n 2 "$build/soak-$card.log"
   echo "host time $((end - start)) s"
 done

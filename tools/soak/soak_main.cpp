@@ -4,7 +4,10 @@
 // use and the host's resident memory. Every switch must leave the pools
 // and the card as the first switch left them. Prints one line a switch
 // and a summary; exits 1 when a level moved or the run ended early.
+// The songs differ in size, so each switch is held against the first
+// switch to the same song.
 #include <cstdio>
+#include <array>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "app/runner/options.h"
 #include "app/runner/session.h"
+#include "frame/program_settings.h"
 #include "music/music.h"
 #include "presentation/menu.h"
 
@@ -46,34 +50,37 @@ int main(int argc, char** argv) {
         return 2;
     }
     pc::Machine& machine = session.Machine();
-    std::optional<Levels> first;
-    std::uint8_t seen_ends = 0;
+    std::array<std::optional<Levels>, kSongCount + 1> first{};
+    std::uint8_t seen_song = 0;
     int switches = 0, moved = 0;
     long rss_first = 0, rss_last = 0;
     pc::Timer look(machine.scheduler, [&](pc::VirtualTime due) {
         look.Arm(due + pc::kSecond);
         // Between two switches only: outside every interrupt, none half done.
-        if (machine.InterruptDepth() != 0 || SongSwitchInProgress() || SongEndCount == seen_ends) return;
-        seen_ends = SongEndCount;
+        const std::uint8_t song = ProgramSettings.currentSong;
+        if (machine.InterruptDepth() != 0 || SongSwitchInProgress() || song == seen_song || song > kSongCount) return;
+        // The first song is the one the disk starts with, not a switch: the
+        // disk is still setting up around it.
+        const bool start = seen_song == 0;
+        seen_song = song;
+        if (start) return;
         ++switches;
         const Levels now{machine.memory.low_pool.Available(), machine.memory.high_pool.Available(), CardMemoryUsed};
         rss_last = ResidentKb();
-        if (!first) {
-            first = now;
-            rss_first = rss_last;
-        }
-        const bool same = now == *first;
+        if (rss_first == 0) rss_first = rss_last;
+        if (!first[song]) first[song] = now;
+        const bool same = now == *first[song];
         moved += same ? 0 : 1;
-        std::printf("switch %d at %.0f s: low pool free %u, high pool free %u, card memory used %u, host resident %ld KB%s\n",
-                    switches, static_cast<double>(due) / pc::kSecond, now.low, now.high, now.card, rss_last,
-                    same ? "" : "  <- differs from the first switch");
+        std::printf("switch to song %u at %.0f s: low pool free %u, high pool free %u, card memory used %u, host resident %ld KB%s\n",
+                    song, static_cast<double>(due) / pc::kSecond, now.low, now.high, now.card, rss_last,
+                    same ? "" : "  <- differs from this song's first time");
         std::fflush(stdout);
     });
     look.Arm(pc::kSecond);
     const int status = session.Run();
     const double reached = static_cast<double>(machine.Now()) / pc::kSecond;
     const bool whole = session.Result().end == runner::RunEnd::kPowerOff;
-    std::printf("ran to %.0f virtual s (%s), %d switches, %d with levels that moved; host resident %ld KB at the first switch, %ld KB at the last\n",
+    std::printf("ran to %.0f virtual s (%s), %d switches, %d with levels that moved; host resident %ld KB at the first, %ld KB at the last\n",
                 reached, whole ? "switched off at --until" : "ended early", switches, moved, rss_first, rss_last);
     if (!whole || moved != 0 || switches < 2) return 1;
     return status;
