@@ -61,10 +61,11 @@ void ServiceVoices() {
         }
         // A wave-table event is stale only when this same read brought the
         // voice's ramp end (the old note's end; the new note is started).
-        // One that follows a start in this pass belongs to the new note:
-        // a sample that ends at once still has to be ramped down.
+        // One that follows a start in this pass belongs to the new note: a
+        // sample that ends at once must still be ramped down, and the end
+        // of that ramp (at once, for a silent voice) must still stop it.
         if (!(source & 0x80) && !ramp_ended) {
-            GusVoicesServiced |= bit;
+            GusVoicesServiced &= ~bit;
             EndSampleOnVoice(v);
         }
     }

@@ -81,8 +81,12 @@ bool MusShutdown() {
     if (!Initialised()) return false;
     if (Playing()) MusStop();
     LibraryFlags = 0;
-    if (!DriverShutdown()) return false;
+    if (CardType != CardGus && CardType != CardSb) return false;
+    // The pools give back only their top block: the channels, taken after
+    // the driver's buffers, go back first, so that the driver's own
+    // give-backs find their blocks on top.
     if (ChannelArray != nullptr) HostFree(ChannelArray, kChannelArrayBytes);
+    DriverShutdown();
     ChannelArray = nullptr;
     CardType = CardNone;
     return true;

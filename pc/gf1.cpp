@@ -64,7 +64,9 @@ void Gf1::RenderTo(VirtualTime now) {
     const int rate = OutputRate();
     const std::int64_t due = ClocksAt(now - frame_base_, rate) + 1;
     const std::int64_t dac_due = ClocksAt(now - dac_base_, kDacRate) + 1;
-    AudioSink* sink = machine_.Audio();
+    // A card whose DAC was never switched on is not in use (the program may
+    // play through another card): it gives nothing to the audio output.
+    AudioSink* sink = dac_used_ ? machine_.Audio() : nullptr;
     const bool running = (reset_ & 0x01) != 0;
     const bool mute = !running || (reset_ & 0x02) == 0;
     bool irq = false;
@@ -226,6 +228,7 @@ void Gf1::WriteRegister(std::uint8_t reg, std::uint16_t value) {
     case 0x49: sampling_control_ = byte; break;
     case 0x4C:
         reset_ = byte;
+        if (byte & 0x02) dac_used_ = true;
         if (!(byte & 0x01)) Reset();
         UpdateIrq(false);
         PlanVoiceEvent();

@@ -54,7 +54,9 @@
 //
 // Output: the voices are mixed at the output rate above; the DAC plays at
 // 44.1 kHz, holding each mixed frame until the next (16-bit stereo to the
-// machine's audio sink).
+// machine's audio sink). A card whose DAC has never been switched on
+// (0x4C b1) sends nothing, so a run that plays through another card hears
+// only that one.
 //
 // The card's interrupt line gives an edge whenever a new source becomes
 // pending, so a handler that misses one (the PICs are edge-triggered) is
@@ -146,6 +148,7 @@ private:
     std::vector<std::int16_t> frames_;
     std::vector<std::int16_t> dac_;
     std::int16_t last_frame_[2] = {0, 0};
+    bool dac_used_ = false;  // the DAC has been on since power-on
     Timer voice_event_;
 
     // timers

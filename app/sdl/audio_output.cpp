@@ -12,8 +12,10 @@ namespace {
 // a gap (the card was silent); smaller differences are rounding.
 constexpr pc::VirtualTime kBlockSlack = 1 * pc::kMillisecond;
 // At the end of a frame, a card that has given nothing for this long is
-// silent: its time is queued as silence.
-constexpr pc::VirtualTime kFrameSlack = 5 * pc::kMillisecond;
+// silent: its time is queued as silence. More than a frame, so a card that
+// hands over its output in blocks of up to this length is not mistaken for
+// a silent one; less than the latency, so the queue keeps its level.
+constexpr pc::VirtualTime kFrameSlack = 25 * pc::kMillisecond;
 // Queue level smoothing per frame (about a third of a second at 70 Hz).
 constexpr double kLevelSmoothing = 0.05;
 }  // namespace
@@ -104,7 +106,16 @@ void AudioOutput::WriteAt(pc::VirtualTime now, int rate_hz, int channels, const 
         ledger_.gap_frames += DeviceFramesFor(start) - DeviceFramesFor(covered_);
         QueueSilence(DeviceFramesFor(start) - DeviceFramesFor(covered_));
     }
+    if (covered_ - start > kBlockSlack) {
+        // Time already queued as silence: only the block's newer part is
+        // still to come, or the sound would run late from here on.
+        const auto late = static_cast<std::size_t>(static_cast<VirtualTimeWide>(covered_ - start) * rate_hz / pc::kSecond);
+        const std::size_t skip = std::min(late, frames);
+        samples += skip * static_cast<std::size_t>(channels);
+        frames -= skip;
+    }
     covered_ = std::max(covered_, now);
+    if (frames == 0) return;
     input_rate_ = rate_hz;
     in_.resize(frames * 2);
     for (std::size_t f = 0; f < frames; ++f) {

@@ -46,6 +46,8 @@ public:
     // `start` is the virtual time from which the card's audio is counted.
     bool Open(int latency_ms, pc::VirtualTime start, std::string& error);
     bool IsOpen() const { return device_ != 0; }
+    // The card's audio is counted from virtual time `start` on.
+    void StartAt(pc::VirtualTime start) { covered_ = start; }
     int DeviceRate() const { return device_rate_; }
     int BufferFrames() const { return buffer_frames_; }
     std::uint32_t QueuedFrames() const;

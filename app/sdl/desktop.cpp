@@ -53,6 +53,8 @@ bool Desktop::Open(const DesktopSettings& settings, std::string& error) {
     const int height = settings.scale > 0 ? 240 * settings.scale : 960;
     if (!view_.Open(kTitle, width, height, settings.fullscreen, error)) return false;
     shown_title_ = kTitle;
+    // Keys are read by position; no input method is wanted over the window.
+    SDL_StopTextInput();
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(view_.Window());
     const int refresh = SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0
@@ -74,6 +76,7 @@ void Desktop::Attach(pc::Machine& machine) {
     frame_timer_ = std::make_unique<pc::Timer>(machine.scheduler, [this](pc::VirtualTime t) { OnRetrace(t); });
     typematic_timer_ = std::make_unique<pc::Timer>(machine.scheduler, [this](pc::VirtualTime t) { OnTypematic(t); });
     frame_timer_->Arm(pc::Vga::NextRetraceStart(machine.Now()));
+    audio_.StartAt(machine.Now());
     pacer_.Anchor(machine.Now());
     last_tick_wall_ = WallPacer::WallNow();
     present_credit_ = present_period_;
@@ -107,21 +110,21 @@ void Desktop::OnRetrace(pc::VirtualTime t) {
         if (!HandleEvent(e, Mode::kRunning)) throw pc::PowerOff{};
     }
     if (mode_ == Mode::kPaused) PauseUntilResumed(t);
-    PresentIfDue(t, false);
+    PresentIfDue(t);
     RefreshTitle();
     frame_timer_->Arm(pc::Vga::NextRetraceStart(t + 1));
 }
 
-void Desktop::PresentIfDue(pc::VirtualTime t, bool force) {
+void Desktop::PresentIfDue(pc::VirtualTime t) {
     // Presents at the display's rate at most: credit builds up with wall
     // time and a present spends one display period of it.
     const std::int64_t wall = WallPacer::WallNow();
-    present_credit_ = std::min(present_credit_ + (wall - last_tick_wall_), present_period_);
+    present_credit_ = std::min(present_credit_ + (wall - last_tick_wall_), 2 * present_period_);
     last_tick_wall_ = wall;
-    if (!force && present_credit_ < present_period_ - pc::kMillisecond) return;
+    if (present_credit_ < present_period_ - pc::kMillisecond) return;
     int first = 0, last = 0;
     if (grabber_.Grab(*machine_, t, first, last)) view_.Show(grabber_.Picture(), first, last);
-    if (!force && !view_.Dirty()) return;
+    if (!view_.Dirty()) return;
     view_.Present();
     ++stats_.presents;
     present_credit_ -= present_period_;

@@ -51,7 +51,7 @@ struct DesktopStats {
 
 class Desktop {
 public:
-    // PNG and WAV typematic figures of a PC keyboard's power-on default.
+    // The typematic figures of a PC keyboard's power-on default.
     static constexpr pc::VirtualTime kTypematicDelay = 500 * pc::kMillisecond;
     static constexpr int kTypematicRateTenths = 109;  // 10.9 keys a second
     static constexpr std::int64_t kMessageShownFor = 3 * pc::kSecond;
@@ -84,7 +84,7 @@ private:
     enum class Mode { kRunning, kPaused, kEnded };
 
     void OnRetrace(pc::VirtualTime t);
-    void PresentIfDue(pc::VirtualTime t, bool force);
+    void PresentIfDue(pc::VirtualTime t);
     // One window event; false when it was the machine's switch-off.
     bool HandleEvent(const SDL_Event& e, Mode mode);
     void KeyDown(const SDL_KeyboardEvent& key, Mode mode);

@@ -28,6 +28,27 @@ bool FrameGrabber::Grab(const pc::Machine& machine, std::int64_t now, int& first
     std::memcpy(&scratch_[2], dac.data(), dac.size());
     std::memcpy(&scratch_[2 + dac.size()], memory, memory_size);
     if (scratch_ == inputs_) return false;
+    // Mode 13h under the same DAC: only rows whose pixels changed are
+    // looked up again (the menu's strip changes every frame, the rest
+    // seldom).
+    const std::size_t head = 2 + dac.size();
+    if (graphics && inputs_.size() == scratch_.size() && std::equal(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(head), inputs_.begin()) &&
+        picture_.width == 320 && picture_.height == 200) {
+        std::uint32_t lut[256];
+        for (int i = 0; i < 256; ++i) lut[i] = pc::Vga::DacToRgb(&dac[static_cast<std::size_t>(i) * 3]);
+        first_row = 200;
+        last_row = -1;
+        for (int y = 0; y < 200; ++y) {
+            const std::size_t at = head + static_cast<std::size_t>(y) * 320;
+            if (std::memcmp(&scratch_[at], &inputs_[at], 320) == 0) continue;
+            first_row = std::min(first_row, y);
+            last_row = y;
+            std::uint32_t* row = &picture_.pixels[static_cast<std::size_t>(y) * 320];
+            for (std::size_t x = 0; x < 320; ++x) row[x] = lut[scratch_[at + x]];
+        }
+        inputs_.swap(scratch_);
+        return last_row >= 0;
+    }
     inputs_.swap(scratch_);
 
     runner::Picture next = Capture(machine, now);

@@ -36,14 +36,20 @@ bool WindowView::Open(const std::string& title, int width, int height, bool full
     window_height_ = height;
     fullscreen_ = fullscreen;
     // No vsync: the emulated machine's clock sets the pace, not the display.
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    // The software renderer draws straight into the window's shared-memory
+    // image, not through a GL texture that a software GL would draw again.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return false;
     }
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0) renderer_name_ = info.name;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        renderer_name_ = info.name;
+        keeps_frame_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
     layout_stale_ = true;
     return true;
 }
@@ -80,6 +86,7 @@ void WindowView::Layout() {
         ScaleIntoTexture(0, rect_.h);
     }
     dirty_ = true;
+    whole_scene_ = true;
 }
 
 void WindowView::ScaleIntoTexture(int first, int end) {
@@ -91,6 +98,13 @@ void WindowView::ScaleIntoTexture(int first, int end) {
     scaler_.Scale(picture_->pixels.data(), first, end, static_cast<std::uint32_t*>(pixels),
                   static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
     SDL_UnlockTexture(texture_);
+    if (changed_first_ >= changed_end_) {
+        changed_first_ = first;
+        changed_end_ = end;
+    } else {
+        changed_first_ = std::min(changed_first_, first);
+        changed_end_ = std::max(changed_end_, end);
+    }
 }
 
 void WindowView::Show(const runner::Picture& picture, int first_row, int last_row) {
@@ -113,6 +127,14 @@ void WindowView::Show(const runner::Picture& picture, int first_row, int last_ro
 
 void WindowView::DrawScene() {
     if (layout_stale_) Layout();
+    if (keeps_frame_ && !whole_scene_) {
+        if (texture_ && changed_first_ < changed_end_) {
+            const SDL_Rect rows{0, changed_first_, rect_.w, changed_end_ - changed_first_};
+            const SDL_Rect at{rect_.x, rect_.y + changed_first_, rect_.w, rows.h};
+            SDL_RenderCopy(renderer_, texture_, &rows, &at);
+        }
+        return;
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     // The bars only: the picture covers the rest, so no full clear.
     SDL_Rect bars[2];
@@ -133,9 +155,12 @@ void WindowView::Present() {
     DrawScene();
     SDL_RenderPresent(renderer_);
     dirty_ = false;
+    whole_scene_ = false;
+    changed_first_ = changed_end_ = 0;
 }
 
 bool WindowView::ReadBack(std::vector<std::uint32_t>& pixels, int& width, int& height) {
+    whole_scene_ = true;
     DrawScene();
     width = output_width_;
     height = output_height_;

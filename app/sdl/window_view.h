@@ -33,7 +33,10 @@ public:
     // the next Show (the view scales from it again after a resize).
     void Show(const runner::Picture& picture, int first_row, int last_row);
     // The window was resized or uncovered: draw everything again.
-    void Invalidate() { layout_stale_ = true; }
+    void Invalidate() {
+        layout_stale_ = true;
+        whole_scene_ = true;
+    }
     // True when the window shows something other than the last Show.
     bool Dirty() const { return dirty_ || layout_stale_; }
     void Present();
@@ -64,6 +67,12 @@ private:
     bool fullscreen_ = false;
     bool layout_stale_ = true;
     bool dirty_ = true;
+    // The software renderer draws into the window's own image, which keeps
+    // what it showed: there only the changed rows need copying again.
+    bool keeps_frame_ = false;
+    bool whole_scene_ = true;
+    int changed_first_ = 0;  // texture rows changed since the last present
+    int changed_end_ = 0;
 };
 
 // The largest 4:3 rectangle centred in an output of this size.

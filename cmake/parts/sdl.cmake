@@ -24,7 +24,7 @@ add_dependencies(tavren_sdl_tests tavren_data_dir)
 
 set(_xvfb ${CMAKE_SOURCE_DIR}/tests/sdl/with_xvfb.sh)
 add_test(NAME sdl.keys COMMAND tavren_sdl_tests --gtest_filter=SdlKeys.*:SharpScaler.*)
-add_test(NAME sdl.window COMMAND ${_xvfb} $<TARGET_FILE:tavren_sdl_tests> --gtest_filter=SdlWindow.*)
+add_test(NAME sdl.window COMMAND ${_xvfb} $<TARGET_FILE:tavren_sdl_tests> --gtest_filter=SdlWindow.*:SdlAudioGaps.*)
 add_test(NAME sdl.no_display COMMAND tavren_sdl_tests --gtest_filter=SdlNoDisplay.*)
 # Sixty seconds of real time: cheap in CPU, but CI may want it once only.
 add_test(NAME sdl.audio_pacing COMMAND ${_xvfb} $<TARGET_FILE:tavren_sdl_tests> --gtest_filter=SdlAudioPacing.*)
@@ -36,3 +36,11 @@ add_executable(tavren_sdl_load ${CMAKE_SOURCE_DIR}/bench/sdl/sdl_load.cpp)
 target_link_libraries(tavren_sdl_load PRIVATE tavren_content tavren_sdl tavren_warnings)
 target_compile_definitions(tavren_sdl_load PRIVATE TAVREN_LOAD_DATA_DIR="${TAVREN_DATA_DIR}")
 add_dependencies(tavren_sdl_load tavren_data_dir)
+
+# Under the sanitizers: the software renderer (a GL driver unloaded at exit
+# leaves allocations LeakSanitizer cannot name) and the desktop libraries'
+# own lifetime allocations set aside.
+if(TAVREN_SANITIZE)
+  set_tests_properties(sdl.window sdl.audio_pacing PROPERTIES ENVIRONMENT
+    "SDL_RENDER_DRIVER=software;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sdl/lsan.supp")
+endif()

@@ -192,7 +192,7 @@ TEST(MusicLibrary, OnEachCard) {
             EXPECT_EQ(CardType, CardNone);
             EXPECT_EQ(ChannelArray, nullptr);
             EXPECT_EQ(LibraryFlags, 0);
-            EXPECT_GE(HostHighAvail(), high_after_init);
+            EXPECT_GE(HostHighAvail(), high_after_init);  // nothing of the driver's memory leaked
         });
         EXPECT_EQ(result.end, runner::RunEnd::kReturned) << result.halt_reason;
     }

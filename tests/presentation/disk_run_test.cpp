@@ -1,7 +1,5 @@
 // The whole disk through the headless runner: a key script, shots, the
 // screens at chosen moments and the final text screen on standard output.
-// These need the music library (the disk ends after its data check
-// without one) and are skipped until it is built.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,23 +10,12 @@
 
 #include "app/runner/options.h"
 #include "app/runner/session.h"
-#include "music/music.h"
 #include "tests/presentation/screen_fixture.h"
 #include "tests/test_machine.h"
 
 namespace {
 
 using namespace presentation_test;
-
-bool MusicLibraryBuilt() {
-    testing_support::TestPc pc;
-    bool started = false;
-    pc.Run([&] {
-        started = MusInit(255, 44100, 1024);
-        if (started) MusShutdown();
-    });
-    return started;
-}
 
 struct DiskRun {
     std::unique_ptr<runner::Session> session;
@@ -76,7 +63,6 @@ bool StripShowsSong(const std::vector<std::uint8_t>& screen, const std::vector<s
 }
 
 TEST(DiskRun, FromIntroductionThroughMenuAndSongSwitchToFarewell) {
-    if (!MusicLibraryBuilt()) GTEST_SKIP() << "the music library is not built yet";
     const std::filesystem::path shot = std::filesystem::temp_directory_path() / "tavren-disk-run-menu.png";
     DiskRun run;
     RunDisk(run,
@@ -112,7 +98,6 @@ TEST(DiskRun, FromIntroductionThroughMenuAndSongSwitchToFarewell) {
 }
 
 TEST(DiskRun, ASongThatWillNotLoadIsPassedOver) {
-    if (!MusicLibraryBuilt()) GTEST_SKIP() << "the music library is not built yet";
     testing_support::TempDir dir;
     const auto data = testing_support::CopyOfBuiltData(dir);
     {

@@ -2,7 +2,6 @@
 // farewell sequence.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -115,12 +114,20 @@ TEST(FarewellScreens, StoredScreensAreTheCrunchedSourcesAndDecodeToThem) {
         const Bytes crunched = content::CrunchTextScreen(screen);
         ASSERT_EQ(Bytes(s.bytes, s.bytes + s.length), crunched) << s.source;
         // Colour codes, new lines, both kinds of run, no blink.
-        auto has = [&](auto test) { return std::any_of(crunched.begin(), crunched.end(), test); };
-        EXPECT_TRUE(has([](std::uint8_t b) { return b <= 0x17; })) << s.source;
-        EXPECT_TRUE(has([](std::uint8_t b) { return b == 0x18; })) << s.source;
-        EXPECT_TRUE(has([](std::uint8_t b) { return b == 0x19; })) << s.source;
-        EXPECT_TRUE(has([](std::uint8_t b) { return b == 0x1A; })) << s.source;
-        EXPECT_EQ(std::count(crunched.begin(), crunched.end(), 0x18), s.rows - 1) << s.source;
+        int codes[0x20] = {};
+        for (std::size_t i = 0; i < crunched.size(); ++i) {
+            const std::uint8_t b = crunched[i];
+            if (b < 0x20) ++codes[b];
+            if (b == 0x19) i += 1;
+            if (b == 0x1A) i += 2;
+        }
+        int colour_codes = 0;
+        for (int b = 0; b <= 0x17; ++b) colour_codes += codes[b];
+        EXPECT_GT(colour_codes, 0) << s.source;
+        EXPECT_EQ(codes[0x18], s.rows - 1) << s.source;
+        EXPECT_GT(codes[0x19], 0) << s.source;
+        EXPECT_GT(codes[0x1A], 0) << s.source;
+        EXPECT_EQ(codes[0x1B], 0) << s.source;
         // Decoded over a blank screen, every cell is as drawn (a space's
         // foreground does not show, so it is not compared).
         ScreenPc pc;

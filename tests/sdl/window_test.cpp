@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "app/runner/screen_capture.h"
 #include "app/sdl/desktop.h"
@@ -155,6 +156,133 @@ TEST(SdlWindow, ShowsTheEmulatedFrameSavesItAndTakesKeys) {
         ++entries;
     }
     EXPECT_EQ(entries, 6);
+    desktop.Detach();
+}
+
+// Text mode: 720 x 400 with the VGA font, shown at 4:3 too. Scaled by a
+// factor that is not whole, so compared cell by cell: each character
+// cell's mean colour on the screen is the emulated cell's.
+TEST(SdlWindow, ShowsTheTextScreenAtFourThree) {
+    TestPc pc;
+    sdl_front::Desktop desktop;
+    std::string error;
+    ASSERT_TRUE(desktop.Open({}, error)) << error;
+    desktop.Attach(*pc.machine);
+    pc.Run([] {
+        RealModeCall.eax = 0x03;
+        HostRealInt(0x10, RealModeCall);
+        std::uint8_t* text = HostLinearToPtr(0xB8000);
+        for (int i = 0; i < 80 * 25; ++i) {
+            text[i * 2] = static_cast<std::uint8_t>(0xB0 + i % 40);  // shades, boxes, letters
+            text[i * 2 + 1] = static_cast<std::uint8_t>((i * 7) & 0x7F);
+        }
+        WaitUntil(300 * pc::kMillisecond);
+    });
+    std::string font_error;
+    const auto font = runner::LoadSystemVgaFont(font_error);
+    ASSERT_TRUE(font) << font_error;
+    const runner::Picture frame = runner::CaptureText(*pc.machine, *font, true);
+    std::vector<std::uint32_t> shown;
+    int sw = 0, sh = 0;
+    ASSERT_TRUE(desktop.View().ReadBack(shown, sw, sh));
+    const SDL_Rect rect = desktop.View().PictureRect();
+    auto mean = [](const std::vector<std::uint32_t>& px, int stride, int x0, int y0, int x1, int y1, int shift) {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) sum += (px[static_cast<std::size_t>(y * stride + x)] >> shift) & 0xFF;
+        return sum / ((x1 - x0) * (y1 - y0));
+    };
+    int far_off = 0;
+    for (int row = 0; row < 25; ++row) {
+        for (int col = 0; col < 80; ++col) {
+            // The cell's inner part on the screen, away from blended edges.
+            const int sx0 = rect.x + (col * 9 + 1) * rect.w / 720, sx1 = rect.x + (col * 9 + 8) * rect.w / 720;
+            const int sy0 = rect.y + (row * 16 + 1) * rect.h / 400, sy1 = rect.y + (row * 16 + 15) * rect.h / 400;
+            for (int shift : {0, 8, 16}) {
+                const double want = mean(frame.pixels, 720, col * 9 + 1, row * 16 + 1, col * 9 + 8, row * 16 + 15, shift);
+                const double got = mean(shown, sw, sx0, sy0, sx1, sy1, shift);
+                far_off += std::abs(want - got) > 24;
+            }
+        }
+    }
+    EXPECT_EQ(far_off, 0);
+    desktop.Detach();
+}
+
+// The emulator keys: Alt+Enter goes full screen and back to the same
+// size; Alt+Pause stops virtual time until pressed again; Ctrl+F6 records
+// the card's output; closing the window switches the machine off.
+TEST(SdlWindow, EmulatorKeysAndClosing) {
+    TempDir captures;
+    TestPc pc;
+    sdl_front::Desktop desktop;
+    sdl_front::DesktopSettings settings;
+    settings.capture_dir = captures.path;
+    std::string error;
+    ASSERT_TRUE(desktop.Open(settings, error)) << error;
+    desktop.Attach(*pc.machine);
+    SDL_Window* window = desktop.View().Window();
+
+    bool was_fullscreen = false;
+    std::thread resumer;
+    std::vector<std::int16_t> block(441 * 2, 1000);
+    pc::Timer card(pc.machine->scheduler, [&](pc::VirtualTime t) {
+        pc.machine->Audio()->Write(44100, 2, block.data(), 441);  // 10 ms a block
+        card.Arm(t + 10 * pc::kMillisecond);
+    });
+    card.Arm(10 * pc::kMillisecond);
+    int step = 0;
+    pc::Timer script(pc.machine->scheduler, [&](pc::VirtualTime t) {
+        switch (step++) {
+        case 0: PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT); break;
+        case 1:
+            was_fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+            PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
+            break;
+        case 2: PushKey(SDL_KEYDOWN, SDL_SCANCODE_F6, KMOD_LCTRL); break;
+        case 3:
+            PushKey(SDL_KEYDOWN, SDL_SCANCODE_PAUSE, KMOD_LALT);
+            // Another hand presses Alt+Pause again 400 ms later.
+            resumer = std::thread([] {
+                SDL_Delay(400);
+                PushKey(SDL_KEYDOWN, SDL_SCANCODE_PAUSE, KMOD_LALT);
+            });
+            break;
+        case 4: PushKey(SDL_KEYDOWN, SDL_SCANCODE_F6, KMOD_LCTRL); break;
+        default: {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            return;
+        }
+        }
+        script.Arm(t + 200 * pc::kMillisecond);
+    });
+    script.Arm(100 * pc::kMillisecond);
+    const std::int64_t wall_start = sdl_front::WallPacer::WallNow();
+    const auto result = pc.Run([] { WaitUntil(10 * pc::kSecond); });
+    const std::int64_t wall = sdl_front::WallPacer::WallNow() - wall_start;
+    resumer.join();
+
+    EXPECT_EQ(result.end, runner::RunEnd::kPowerOff);
+    EXPECT_TRUE(desktop.Closed());
+    // The quit came at 1.1 s of virtual time, and the pause held the clock.
+    EXPECT_LT(pc.machine->Now(), 1200 * pc::kMillisecond);
+    EXPECT_GE(wall, pc.machine->Now() + 350 * pc::kMillisecond);
+
+    EXPECT_TRUE(was_fullscreen);
+    EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 960);
+
+    // Recorded from 0.5 s to 0.9 s of virtual time: 40 blocks of 441 frames.
+    const auto wav = captures.path / "tavren-001.wav";
+    ASSERT_TRUE(std::filesystem::exists(wav));
+    const auto frames = (std::filesystem::file_size(wav) - 44) / 4;
+    EXPECT_NEAR(static_cast<double>(frames), 40 * 441, 2 * 441);
+    EXPECT_NE(desktop.Title().find("tavren-001.wav"), std::string::npos) << desktop.Title();
     desktop.Detach();
 }
 

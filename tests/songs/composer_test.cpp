@@ -165,6 +165,23 @@ TEST(Composer, ShortPatternsEndWithABreak) {
     EXPECT_NEAR(out.seconds, 0.12 + 2 * 48 * 0.12, 1e-9);
 }
 
+TEST(Composer, OverlaysFillFreeFieldsAndRefuseFullOnes) {
+    // A speed change laid over the drum channel's last row.
+    const std::string fx = Replace(Replace(kGood, "pattern one\n", "phrase fx\n    .*63 .!A03\npattern one\n"), "    0: beat\n", "    0: beat\n    0: + fx\n");
+    composer::Composed out;
+    composer::Refusal refusal;
+    ASSERT_TRUE(composer::Compose(fx, out, refusal)) << refusal.line << ": " << refusal.reason;
+    EXPECT_EQ(out.module.patterns[0].rows[63][0].effect, 1);
+    EXPECT_EQ(out.module.patterns[0].rows[0][0].instrument, 1);  // the beat is still there
+    // order 0: 63 rows at speed 6 and one at 3; order 1: all at 3.
+    EXPECT_NEAR(out.seconds, 0.12 + 63 * 0.12 + 0.06 + 64 * 0.06, 1e-9);
+    // A note laid on a row that has one already.
+    const std::string clash = Replace(Replace(kGood, "pattern one\n", "phrase fx\n    kick\npattern one\n"), "    0: beat\n", "    0: beat\n    0: + fx\n");
+    EXPECT_FALSE(composer::Compose(clash, out, refusal));
+    EXPECT_EQ(refusal.line, 14);
+    EXPECT_NE(refusal.reason.find("meets a full field on row 0"), std::string::npos) << refusal.reason;
+}
+
 TEST(Composer, SameScoreSameBytes) {
     composer::Composed a, b;
     composer::Refusal refusal;

@@ -101,12 +101,21 @@ TEST(InstrumentMaker, RefusesWhatItCannotMake) {
         {"wave", {"range=C-2..C-5"}, "more than two octaves"},
         {"wave", {"range=C-0..C-1"}, "c2 at most 65535"},
         {"chord", {"type=augmented"}, "made no sound"},
+        {"wave", {"voices=100000"}, "allowed 1.00..7.00"},
+        {"noise", {"loopsec=1e9"}, "allowed 0.05..4.00"},
+        {"fm", {"tau=nan"}, "bad number in 'tau=nan'"},
     };
     for (const auto& [recipe, settings, reason] : cases) {
         std::string error;
         EXPECT_FALSE(Make(recipe, settings, &error)) << recipe;
         EXPECT_NE(error.find(reason), std::string::npos) << error;
     }
+}
+
+TEST(InstrumentMaker, SettingsThatDivideByZeroGiveSilenceNotGarbage) {
+    const auto made = Make("kick", {"tau=0", "ptau=0"});
+    ASSERT_TRUE(made);
+    for (auto b : made->sample.data) ASSERT_EQ(b, 128);
 }
 
 TEST(InstrumentMaker, NoteNames) {

@@ -163,6 +163,29 @@ double LongestSilence(const Render& r) {
     return longest;
 }
 
+// A click is a lone discontinuity: a second difference far above the
+// high-frequency level of the 10 ms around it. Noise and bright tones raise
+// that level with them; a voice started or stopped without a ramp does not.
+std::size_t Clicks(const Render& r) {
+    const std::size_t step = static_cast<std::size_t>(r.channels);
+    const std::size_t frames = r.samples.size() / step;
+    const std::size_t half = static_cast<std::size_t>(r.rate / 200);
+    std::size_t clicks = 0;
+    for (std::size_t c = 0; c < step; ++c) {
+        std::vector<double> d2(frames, 0.0), sums(frames + 1, 0.0);
+        for (std::size_t i = 2; i < frames; ++i)
+            d2[i] = r.samples[i * step + c] - 2.0 * r.samples[(i - 1) * step + c] + r.samples[(i - 2) * step + c];
+        for (std::size_t i = 0; i < frames; ++i) sums[i + 1] = sums[i] + d2[i] * d2[i];
+        for (std::size_t i = half; i + half < frames; ++i) {
+            const double v = std::fabs(d2[i]);
+            if (v < 4000) continue;
+            const double local = std::sqrt(std::max(0.0, sums[i + half] - sums[i - half] - v * v) / static_cast<double>(2 * half - 1));
+            clicks += v > 8 * (local + 1);
+        }
+    }
+    return clicks;
+}
+
 bool RenderSong(const std::string& card, const Song& song, const fs::path& wav, Render& render) {
     const fs::path player = FindTool("tavren-play");
     if (player.empty()) return false;
@@ -206,7 +229,8 @@ int TracedSeconds(const Song& song) {
 
 // The disk itself on the Sound Blaster at its default amplification: the six
 // songs follow each other, each sounding from start to end without a gap, and
-// the 8-bit output does not clip.
+// the 8-bit output does not clip. Mixed at 11 kHz to keep the run short; the
+// mixer's arithmetic, and so its clipping, is the same at every rate.
 TEST(SongRenders, TheDiskPlaysTheSixSongsThroughOnTheSoundBlaster) {
     const fs::path disk = FindTool("tavren");
     if (disk.empty() || FindTool("s3mtrace").empty()) GTEST_SKIP() << "tavren or s3mtrace is not built in this tree";
@@ -217,7 +241,7 @@ TEST(SongRenders, TheDiskPlaysTheSixSongsThroughOnTheSoundBlaster) {
     const fs::path wav = dir.path / "disk.wav";
     int status = 0;
     const std::string out = RunCommand(disk.string() + " --headless --data " + std::string(TAVREN_DATA_DIR) + " --until " +
-                                           std::to_string(total + 6 * 3 + 5) + " --wav " + wav.string() + " -- -c2 2>&1",
+                                           std::to_string(total + 6 * 3 + 5) + " --wav " + wav.string() + " -- -c2 -m11025 2>&1",
                                        status);
     ASSERT_EQ(status, 0) << out;
     Render r;
@@ -253,6 +277,29 @@ TEST(SongRenders, NoLongSilenceAndNoClippingOnTheSoundBlaster) {
     }
 }
 
+// The click measure the UltraSound test relies on, on made-up renders.
+TEST(SongRenders, ClickMeasureFindsCutsNotNoise) {
+    auto make = [](int kind) {
+        Render r;
+        r.rate = 44100;
+        r.channels = 1;
+        std::uint64_t seed = 12345;
+        for (int i = 0; i < 44100; ++i) {
+            double v = 12000 * std::sin(2 * M_PI * 220 * i / 44100.0);
+            if (kind == 1 && i >= 22100) v = 0;  // a voice stopped dead near its peak
+            if (kind == 2 && i >= 22050 && i < 26460) {
+                seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+                v += static_cast<double>(static_cast<std::int64_t>(seed >> 33) % 20000 - 10000);  // a snare's hiss
+            }
+            r.samples.push_back(static_cast<std::int16_t>(v));
+        }
+        return r;
+    };
+    EXPECT_EQ(Clicks(make(0)), 0u);
+    EXPECT_GT(Clicks(make(1)), 0u);
+    EXPECT_EQ(Clicks(make(2)), 0u);
+}
+
 TEST(SongRenders, NoLongSilenceAndNoClicksOnTheUltraSound) {
     if (FindTool("tavren-play").empty()) GTEST_SKIP() << "tavren-play is not built in this tree";
     testing_support::TempDir dir;
@@ -260,13 +307,7 @@ TEST(SongRenders, NoLongSilenceAndNoClicksOnTheUltraSound) {
         Render r;
         ASSERT_TRUE(RenderSong("gus", song, dir.path / "gus.wav", r)) << song.file;
         EXPECT_LE(LongestSilence(r), 2.0) << song.file;
-        // A click is a jump between neighbouring output samples far beyond what
-        // band-limited voices ramped in over milliseconds can make.
-        const std::size_t step = static_cast<std::size_t>(r.channels);
-        std::size_t clicks = 0;
-        for (std::size_t i = step; i < r.samples.size(); ++i)
-            clicks += std::abs(static_cast<int>(r.samples[i]) - static_cast<int>(r.samples[i - step])) > 12000;
-        EXPECT_EQ(clicks, 0u) << song.file;
+        EXPECT_EQ(Clicks(r), 0u) << song.file;
         std::size_t full_scale = 0;
         for (std::int16_t v : r.samples) full_scale += v == 32767 || v == -32768;
         EXPECT_EQ(full_scale, 0u) << song.file;

@@ -33,42 +33,62 @@ void CheckTitle(const Score& s) {
             throw ScoreError(s.title_line, std::string("title character '") + c + "' has no glyph on the disk");
 }
 
-// One order entry: the phrases of each channel, looped to fill the pattern.
+// A channel's phrases one after the other, looped to fill the pattern.
+std::vector<Cell> Run(const Score& s, const PatternDef& p, int channel, const std::vector<PhraseRef>& refs) {
+    std::vector<Cell> run;
+    for (const PhraseRef& ref : refs) {
+        const Phrase& phrase = s.phrases[static_cast<std::size_t>(ref.phrase)];
+        for (int r = 0; r < ref.repeat; ++r) {
+            for (const PhraseCell& pc : phrase.rows) {
+                Cell c;
+                c.line = pc.line;
+                if (pc.kind == PhraseCell::Kind::kNote) {
+                    const InstrumentDef& ins = s.instruments[static_cast<std::size_t>(pc.instrument)];
+                    const int note = pc.note + ref.transpose;
+                    if (note < ins.made.lowest || note > ins.made.highest)
+                        throw ScoreError(pc.line, "note " + instruments::NoteName(std::clamp(note, 0, 95)) +
+                                                      (ref.transpose ? " (transposed by " + std::to_string(ref.transpose) + " on line " + std::to_string(ref.line) + ")" : "") +
+                                                      " is outside instrument '" + ins.name + "' range " + instruments::NoteName(ins.made.lowest) +
+                                                      ".." + instruments::NoteName(ins.made.highest));
+                    c.cell.note = NoteByte(note);
+                    c.cell.instrument = static_cast<std::uint8_t>(pc.instrument + 1);
+                } else if (pc.kind == PhraseCell::Kind::kCut) {
+                    c.cell.note = s3m::kNoteCut;
+                }
+                if (pc.volume >= 0)
+                    c.cell.volume = static_cast<std::uint8_t>(std::min(64, (pc.volume * ref.percent * s.gain + 5000) / 10000));
+                c.cell.effect = pc.effect;
+                c.cell.param = pc.param;
+                run.push_back(c);
+            }
+        }
+        if (static_cast<int>(run.size()) > p.rows)
+            throw ScoreError(ref.line, "channel " + std::to_string(channel) + " of pattern '" + p.name + "' holds " +
+                                           std::to_string(run.size()) + " rows; the pattern has " + std::to_string(p.rows));
+    }
+    return run;
+}
+
+// One order entry: each channel's phrases, then what is laid over them.
 Grid LayOut(const Score& s, const PatternDef& p) {
     Grid grid(static_cast<std::size_t>(p.rows), std::vector<Cell>(static_cast<std::size_t>(s.channels)));
     for (const auto& [channel, part] : p.channels) {
-        std::vector<Cell> run;
-        for (const PhraseRef& ref : part.phrases) {
-            const Phrase& phrase = s.phrases[static_cast<std::size_t>(ref.phrase)];
-            for (int r = 0; r < ref.repeat; ++r) {
-                for (const PhraseCell& pc : phrase.rows) {
-                    Cell c;
-                    c.line = pc.line;
-                    if (pc.kind == PhraseCell::Kind::kNote) {
-                        const InstrumentDef& ins = s.instruments[static_cast<std::size_t>(pc.instrument)];
-                        const int note = pc.note + ref.transpose;
-                        if (note < ins.made.lowest || note > ins.made.highest)
-                            throw ScoreError(pc.line, "note " + instruments::NoteName(std::clamp(note, 0, 95)) +
-                                                          (ref.transpose ? " (transposed by " + std::to_string(ref.transpose) + " on line " + std::to_string(ref.line) + ")" : "") +
-                                                          " is outside instrument '" + ins.name + "' range " + instruments::NoteName(ins.made.lowest) +
-                                                          ".." + instruments::NoteName(ins.made.highest));
-                        c.cell.note = NoteByte(note);
-                        c.cell.instrument = static_cast<std::uint8_t>(pc.instrument + 1);
-                    } else if (pc.kind == PhraseCell::Kind::kCut) {
-                        c.cell.note = s3m::kNoteCut;
-                    }
-                    if (pc.volume >= 0) c.cell.volume = static_cast<std::uint8_t>(std::min(64, (pc.volume * ref.percent + 50) / 100));
-                    c.cell.effect = pc.effect;
-                    c.cell.param = pc.param;
-                    run.push_back(c);
-                }
-            }
-            if (static_cast<int>(run.size()) > p.rows)
-                throw ScoreError(ref.line, "channel " + std::to_string(channel) + " of pattern '" + p.name + "' holds " +
-                                               std::to_string(run.size()) + " rows; the pattern has " + std::to_string(p.rows));
+        const std::vector<Cell> run = Run(s, p, channel, part.phrases);
+        const std::vector<Cell> over = Run(s, p, channel, part.overlay);
+        for (int r = 0; r < p.rows; ++r) {
+            Cell& out = grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(channel)];
+            if (!run.empty()) out = run[static_cast<std::size_t>(r) % run.size()];
+            if (over.empty()) continue;
+            const Cell& add = over[static_cast<std::size_t>(r) % over.size()];
+            const bool clash = (add.cell.note != s3m::kNoNote && out.cell.note != s3m::kNoNote) ||
+                               (add.cell.volume != s3m::kNoVolume && out.cell.volume != s3m::kNoVolume) || (add.cell.effect && out.cell.effect);
+            if (clash)
+                throw ScoreError(add.line, "what is laid over channel " + std::to_string(channel) + " of pattern '" + p.name + "' meets a full field on row " +
+                                               std::to_string(r) + " (line " + std::to_string(out.line) + ")");
+            if (add.cell.note != s3m::kNoNote) out.cell.note = add.cell.note, out.cell.instrument = add.cell.instrument, out.line = add.line;
+            if (add.cell.volume != s3m::kNoVolume) out.cell.volume = add.cell.volume;
+            if (add.cell.effect) out.cell.effect = add.cell.effect, out.cell.param = add.cell.param, out.line = add.line;
         }
-        if (run.empty()) continue;
-        for (int r = 0; r < p.rows; ++r) grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(channel)] = run[static_cast<std::size_t>(r) % run.size()];
     }
     return grid;
 }

@@ -62,6 +62,7 @@ struct Echo {
 
 struct ChannelPart {
     std::vector<PhraseRef> phrases;
+    std::vector<PhraseRef> overlay;  // merged into the free fields of the cells (effects a channel carries for the song)
     std::optional<Echo> echo;
 };
 
@@ -79,6 +80,7 @@ struct Score {
     int tempo = 125;
     int master = 176;
     int global = 64;
+    int gain = 100;  // percent applied to every volume: the song's loudness against the others
     int channels = 0;
     int channels_line = 0;
     std::vector<int> pans;  // 0..15 per channel

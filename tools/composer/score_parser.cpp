@@ -106,6 +106,9 @@ private:
         } else if (key == "global") {
             need(2);
             score_.global = Integer(w[1], line, "global volume", 0, 64);
+        } else if (key == "gain") {
+            need(2);
+            score_.gain = Integer(w[1], line, "gain percent", 10, 200);
         } else if (key == "channels") {
             need(2);
             score_.channels = Integer(w[1], line, "channel count", 1, 32);
@@ -323,12 +326,15 @@ private:
             e.percent = Integer(w[4], line, "percent", 1, 100);
             e.line = line;
             if (e.source >= channel) throw ScoreError(line, "an echo copies a channel to its left (source below " + std::to_string(channel) + ")");
-            if (!part.phrases.empty() || part.echo) throw ScoreError(line, "channel " + std::to_string(channel) + " already has content here");
+            if (!part.phrases.empty() || !part.overlay.empty() || part.echo)
+                throw ScoreError(line, "channel " + std::to_string(channel) + " already has content here");
             part.echo = e;
             return;
         }
-        if (part.echo) throw ScoreError(line, "channel " + std::to_string(channel) + " already echoes");
-        for (std::size_t i = 1; i < w.size(); ++i) part.phrases.push_back(Reference(w[i], line));
+        // "N: + refs" lays phrases over the channel's own, into fields they leave empty.
+        const bool overlay = w.size() >= 2 && w[1] == "+";
+        if (part.echo && !overlay) throw ScoreError(line, "channel " + std::to_string(channel) + " already echoes");
+        for (std::size_t i = overlay ? 2 : 1; i < w.size(); ++i) (overlay ? part.overlay : part.phrases).push_back(Reference(w[i], line));
     }
 
     // name[+N|-N][%P][*R]

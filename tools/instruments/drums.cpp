@@ -47,7 +47,7 @@ Sample Finish(Signal x, RecipeInput& in) {
 Sample MakeKick(RecipeInput& in) {
     auto& p = in.params;
     Signal x = SweptBody(in, p.Number("f0", 160), p.Number("f1", 50), p.Number("ptau", 0.03), p.Number("tau", 0.12),
-                         p.Number("click", 0.25), p.Number("len", 0.35));
+                         p.Number("click", 0.25), p.Number("len", 0.35, 0.01, 8));
     const double drive = p.Number("drive", 2);
     for (double& v : x) v = SoftClip(v, drive);
     return Finish(std::move(x), in);
@@ -57,7 +57,7 @@ Sample MakeTom(RecipeInput& in) {
     auto& p = in.params;
     const double f1 = p.Number("f1", 120);
     Signal x = SweptBody(in, p.Number("f0", 1.5 * f1), f1, p.Number("ptau", 0.04), p.Number("tau", 0.15),
-                         p.Number("click", 0.1), p.Number("len", 0.35));
+                         p.Number("click", 0.1), p.Number("len", 0.35, 0.01, 8));
     const double drive = p.Number("drive", 1.5);
     for (double& v : x) v = SoftClip(v, drive);
     return Finish(std::move(x), in);
@@ -72,7 +72,7 @@ Sample MakeSnare(RecipeInput& in) {
     const double drive = p.Number("drive", 1.5);
     Noise noise(in.seed);
     Biquad hp = Biquad::HighPass(rate, p.Number("hp", 1500));
-    Signal x(Samples(p.Number("len", 0.3), rate));
+    Signal x(Samples(p.Number("len", 0.3, 0.01, 8), rate));
     for (std::size_t i = 0; i < x.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
         const double body = (std::sin(2 * kPi * b1 * t) + 0.6 * std::sin(2 * kPi * b2 * t)) / 1.6 * std::exp(-t / btau);
@@ -89,7 +89,7 @@ Sample MakeClap(RecipeInput& in) {
     const double tau = p.Number("tau", 0.08), gap = p.Number("gap", 0.011);
     Noise noise(in.seed);
     Biquad bp = Biquad::BandPass(rate, p.Number("centre", 1500), p.Number("q", 0.9));
-    Signal x(Samples(p.Number("len", 0.2), rate));
+    Signal x(Samples(p.Number("len", 0.2, 0.01, 8), rate));
     for (std::size_t i = 0; i < x.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
         double env;
@@ -109,7 +109,7 @@ Sample MakeHat(RecipeInput& in) {
     const double rate = in.pitch.c2;
     const double tau = p.Number("tau", 0.02), metal = p.Number("metal", 0.5);
     Noise noise(in.seed);
-    Signal x(Samples(p.Number("len", 0.08), rate));
+    Signal x(Samples(p.Number("len", 0.08, 0.01, 8), rate));
     for (std::size_t i = 0; i < x.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
         x[i] = (metal * MetalCluster(t) + (1 - metal) * noise.Uniform()) * std::exp(-t / tau);
@@ -124,7 +124,7 @@ Sample MakeRim(RecipeInput& in) {
     const double rate = in.pitch.c2;
     const double f = p.Number("freq", 1700), tau = p.Number("tau", 0.01);
     Noise noise(in.seed);
-    Signal x(Samples(p.Number("len", 0.06), rate));
+    Signal x(Samples(p.Number("len", 0.06, 0.01, 8), rate));
     for (std::size_t i = 0; i < x.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
         x[i] = (std::sin(2 * kPi * f * t) + 0.5 * std::sin(2 * kPi * 0.47 * f * t)) * std::exp(-t / tau) +
@@ -139,7 +139,7 @@ Sample MakeShaker(RecipeInput& in) {
     const double attack = p.Number("attack", 0.015), tau = p.Number("tau", 0.04);
     Noise noise(in.seed);
     Biquad bp = Biquad::BandPass(rate, p.Number("centre", 6500), p.Number("q", 1.2));
-    Signal x(Samples(p.Number("len", 0.12), rate));
+    Signal x(Samples(p.Number("len", 0.12, 0.01, 8), rate));
     for (std::size_t i = 0; i < x.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
         const double env = t < attack ? t / attack : std::exp(-(t - attack) / tau);
@@ -153,7 +153,7 @@ Sample MakeCrash(RecipeInput& in) {
     const double rate = in.pitch.c2;
     const double tau = p.Number("tau", 0.6), metal = p.Number("metal", 0.4);
     Noise noise(in.seed);
-    Signal x(Samples(p.Number("len", 1.5), rate));
+    Signal x(Samples(p.Number("len", 1.5, 0.01, 8), rate));
     for (std::size_t i = 0; i < x.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
         x[i] = (metal * MetalCluster(t * 1.7) + (1 - metal) * noise.Uniform()) * std::exp(-t / tau);
@@ -165,10 +165,10 @@ Sample MakeCrash(RecipeInput& in) {
 Sample MakeNoiseLoop(RecipeInput& in) {
     auto& p = in.params;
     const double rate = in.pitch.c2;
-    const std::size_t length = Samples(p.Number("loopsec", 0.4), rate);
+    const std::size_t length = Samples(p.Number("loopsec", 0.4, 0.05, 4), rate);
     Signal loop = PeriodicNoise(length, in.seed, rate, p.Number("low", 200), std::min(p.Number("high", 8000), in.pitch.top_hz));
     // Water: falling sine chirps placed around the loop's circle.
-    const int bubbles = static_cast<int>(p.Number("bubbles", 0));
+    const int bubbles = static_cast<int>(p.Number("bubbles", 0, 0, 200));
     const double level = p.Number("bubble_level", 1.5);
     Noise where(in.seed ^ 0x5bd1e995ull);
     double rms = 0;

@@ -117,8 +117,21 @@ void Normalise(Signal& x) {
 
 }  // namespace
 
+namespace {
+
+// Settings such as a decay time of 0 can make a recipe divide by zero; such
+// samples come out silent rather than as undefined bytes.
+void Sanitise(Signal& x) {
+    for (double& v : x)
+        if (!std::isfinite(v)) v = 0;
+}
+
+}  // namespace
+
 Sample FinishOneShot(Signal x, double rate) {
+    Sanitise(x);
     HighPass(x, rate, 20);
+    Sanitise(x);
     const std::size_t fade = std::min(x.size(), static_cast<std::size_t>(0.008 * rate));
     for (std::size_t i = 0; i < fade; ++i) x[x.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(fade);
     Normalise(x);
@@ -130,7 +143,9 @@ Sample FinishOneShot(Signal x, double rate) {
 }
 
 Sample FinishLoop(Signal x, std::size_t loop_start) {
-    loop_start = std::max<std::size_t>(loop_start, 1);
+    Sanitise(x);
+    if (x.size() < 2) x.assign(2, 0.0);
+    loop_start = std::clamp<std::size_t>(loop_start, 1, x.size() - 1);
     double mean = 0;
     for (std::size_t i = loop_start; i < x.size(); ++i) mean += x[i];
     mean /= static_cast<double>(x.size() - loop_start);

@@ -91,10 +91,10 @@ std::optional<MadeInstrument> MakeInstrument(const std::string& recipe, Params& 
     plan.lowest = *lo;
     plan.highest = *hi;
     if (entry.drum) {
-        plan.c2 = params.Number("rate", 22050);
+        plan.c2 = params.Number("rate", 22050, 4000, 48000);
     } else {
         // The lowest note plays at 10..16 kHz, and the top note at most 40 kHz.
-        const double at_lowest = params.Number("rate", std::clamp(kHighestRate / Ratio(*hi - *lo), kLowestRate, 16000.0));
+        const double at_lowest = params.Number("rate", std::clamp(kHighestRate / Ratio(*hi - *lo), kLowestRate, 16000.0), 4000, 48000);
         plan.c2 = at_lowest / Ratio(*lo - 48);
     }
     plan.top_hz = kTopHz / Ratio(*hi - 48);
@@ -107,7 +107,7 @@ std::optional<MadeInstrument> MakeInstrument(const std::string& recipe, Params& 
 
     std::uint64_t seed = 1469598103934665603ull;
     for (char c : seed_name) seed = (seed ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    seed ^= static_cast<std::uint64_t>(params.Number("seed", 0));
+    seed ^= static_cast<std::uint64_t>(params.Number("seed", 0, 0, 1e9));
     RecipeInput input{params, plan, seed};
     made.sample = entry.make(input);
     if (params.BadValue()) {

@@ -1,5 +1,6 @@
 #include "tools/instruments/params.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace instruments {
@@ -16,8 +17,18 @@ double Params::Number(const std::string& key, double fallback) {
     if (it == values_.end()) return fallback;
     char* end = nullptr;
     const double v = std::strtod(it->second.c_str(), &end);
-    if (it->second.empty() || *end != '\0') {
+    if (it->second.empty() || *end != '\0' || !std::isfinite(v)) {
         if (!bad_value_) bad_value_ = key + "=" + it->second;
+        return fallback;
+    }
+    return v;
+}
+
+double Params::Number(const std::string& key, double fallback, double lo, double hi) {
+    const double v = Number(key, fallback);
+    if (v < lo || v > hi) {
+        if (!bad_value_) bad_value_ = key + "=" + values_[key] + " (allowed " + std::to_string(lo).substr(0, std::to_string(lo).find('.') + 3) + ".." +
+                                      std::to_string(hi).substr(0, std::to_string(hi).find('.') + 3) + ")";
         return fallback;
     }
     return v;

@@ -14,6 +14,8 @@ public:
     bool Add(const std::string& key_value);
 
     double Number(const std::string& key, double fallback);
+    // A number that must lie in lo..hi (lengths, counts: what sizes the sample).
+    double Number(const std::string& key, double fallback, double lo, double hi);
     std::string Word(const std::string& key, const std::string& fallback);
     bool Has(const std::string& key) const { return values_.count(key) != 0; }
 

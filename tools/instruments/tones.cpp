@@ -68,16 +68,16 @@ void AddVoice(Signal& out, std::size_t length, double cycles, const std::vector<
 
 Sample MakeWave(RecipeInput& in) {
     auto& p = in.params;
-    const int voices = std::max(1, static_cast<int>(p.Number("voices", 1)));
+    const int voices = std::max(1, static_cast<int>(p.Number("voices", 1, 1, 7)));
     const double breath = p.Number("breath", 0);
-    const double attack = p.Number("attack", 0.003);
-    const double bright = p.Number("bright", 0);
+    const double attack = p.Number("attack", 0.003, 0, 2);
+    const double bright = p.Number("bright", 0, 0, 2);
     // The loop: one cycle for a plain wave; m cycles (about 1/beat s) when
     // voices beat against each other or breath noise must not buzz.
     // A plain wave loops a few cycles (at least 128 bytes), so that rounding
     // the loop to whole bytes moves the pitch plan by well under 1 %.
     int m = std::max(1, static_cast<int>(std::ceil(128.0 * kMiddleC / in.pitch.c2)));
-    if (voices > 1 || breath > 0) m = std::max(8, static_cast<int>(std::lround(kMiddleC / p.Number("beat", 1.6))));
+    if (voices > 1 || breath > 0) m = std::max(8, static_cast<int>(std::lround(kMiddleC / p.Number("beat", 1.6, 0.2, 30))));
     // Rounded up: the lowest note never plays below the rate planned for it.
     const std::size_t length = static_cast<std::size_t>(std::ceil(m * in.pitch.c2 / kMiddleC));
     const double c2 = kMiddleC * static_cast<double>(length) / m;
@@ -128,7 +128,7 @@ Sample MakePluck(RecipeInput& in) {
     const double gain = p.Number("gain", 0.996), brightness = p.Number("bright", 0.6);
     const double body = p.Number("body", 0);
     Noise noise(in.seed);
-    Signal x(static_cast<std::size_t>(p.Number("len", 1.2) * c2));
+    Signal x(static_cast<std::size_t>(p.Number("len", 1.2, 0.01, 8) * c2));
     double lp = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
         if (i < n) {
@@ -160,7 +160,7 @@ Sample MakeFm(RecipeInput& in) {
     const double attack = p.Number("attack", 0.002);
     const double second = p.Number("partial2", 0);  // an extra sine partial (ratio `partial2_ratio`)
     const double second_ratio = p.Number("partial2_ratio", 2.76);
-    Signal x(static_cast<std::size_t>(p.Number("len", 2.0) * c2));
+    Signal x(static_cast<std::size_t>(p.Number("len", 2.0, 0.01, 8) * c2));
     for (std::size_t i = 0; i < x.size(); ++i) {
         const double t = static_cast<double>(i) / c2;
         const double index = i1 + (i0 - i1) * std::exp(-t / itau);
@@ -184,7 +184,7 @@ Sample MakeAcid(RecipeInput& in) {
     const int count = HarmonicCount(in.pitch, c2);
     // Chamberlin state-variable filter over a band-limited saw.
     double low = 0, band = 0;
-    Signal x(static_cast<std::size_t>(p.Number("len", 0.5) * c2));
+    Signal x(static_cast<std::size_t>(p.Number("len", 0.5, 0.01, 8) * c2));
     for (std::size_t i = 0; i < x.size(); ++i) {
         const double t = static_cast<double>(i) / c2;
         double saw = 0;
@@ -221,7 +221,7 @@ Sample MakeChord(RecipeInput& in) {
     const std::size_t length = static_cast<std::size_t>(std::ceil(root * in.pitch.c2 / kMiddleC));
     const double c2 = kMiddleC * static_cast<double>(length) / root;
     // Each chord tone is a wave whose top harmonic stays under the band limit.
-    const double attack = p.Number("attack", 0.005);
+    const double attack = p.Number("attack", 0.005, 0, 2);
     const std::size_t settle = static_cast<std::size_t>(std::ceil(attack * c2)) + 1;
     Signal x(settle + length, 0.0);
     Noise phases(in.seed);
