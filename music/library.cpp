@@ -51,13 +51,6 @@ bool MusInit(std::uint8_t card_choice, std::uint16_t mixing_rate, std::uint16_t 
     EndCallback = DoNothingAtSongEnd;
     SongEndCount = 0;
 
-    // The channels come before the driver's memory: the pools give back
-    // only from the top, and MusShutdown gives the driver's memory back
-    // first. A driver whose card did not answer leaves the library
-    // uninitialised; the channels taken then are reused by the next MusInit.
-    if (ChannelArray == nullptr) ChannelArray = reinterpret_cast<ChannelRecord*>(HostAllocHigh(kChannelArrayBytes));
-    if (ChannelArray == nullptr) return false;  // without channels nothing can play
-
     bool use_sb = false;
     if (card_choice == 1 || card_choice == 255) {
         if (GusDetect())
@@ -74,6 +67,17 @@ bool MusInit(std::uint8_t card_choice, std::uint16_t mixing_rate, std::uint16_t 
         SbInit(mixing_rate, buffer_size);
     }
 
+    // A driver whose card did not answer leaves the library uninitialised;
+    // the channels taken then are reused by the next MusInit.
+    if (ChannelArray == nullptr) ChannelArray = reinterpret_cast<ChannelRecord*>(HostAllocHigh(kChannelArrayBytes));
+    if (ChannelArray == nullptr) {
+        // Without channels nothing can play: undo the driver, so that its
+        // hooked interrupt does not outlive the library.
+        if (Initialised()) DriverShutdown();
+        LibraryFlags = 0;
+        CardType = CardNone;
+        return false;
+    }
     return true;
 }
 
