@@ -12,13 +12,12 @@
 #include "devices/gus_driver.h"
 #include "devices/sb_driver.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/reused_machine.h"
 #include "pc/machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    pc::MachineConfig config;
-    pc::Machine machine(config);
-    const std::size_t n = std::min<std::size_t>(size, pc::kEnvironmentSize);
-    for (std::size_t i = 0; i < n; ++i) machine.memory.Write8(pc::kEnvironmentBase + static_cast<std::uint32_t>(i), data[i]);
+    pc::Machine& machine = fuzz::ReusedMachine();
+    for (std::uint32_t i = 0; i < pc::kEnvironmentSize; ++i) machine.memory.Write8(pc::kEnvironmentBase + i, i < size ? data[i] : 0);
     const std::string value(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 256));
     const auto run = runner::RunOnMachine(machine, [&] {
         GusDetect();

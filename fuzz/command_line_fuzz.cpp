@@ -8,13 +8,12 @@
 #include "frame/host.h"
 #include "frame/start_up.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/reused_machine.h"
 #include "pc/machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    pc::MachineConfig config;
-    pc::Machine machine(config);
-    const std::size_t n = std::min<std::size_t>(size, 128);
-    for (std::size_t i = 0; i < n; ++i) machine.memory.Write8(machine.PspAddress() + 0x80 + static_cast<std::uint32_t>(i), data[i]);
+    pc::Machine& machine = fuzz::ReusedMachine();
+    for (std::uint32_t i = 0; i < 128; ++i) machine.memory.Write8(machine.PspAddress() + 0x80 + i, i < size ? data[i] : 0);
     const auto run = runner::RunOnMachine(machine, [] { ParseCommandLine(); });
     if (run.end != runner::RunEnd::kReturned && run.end != runner::RunEnd::kProgramExit) std::abort();
     return 0;

@@ -7,15 +7,15 @@
 #include "frame/file_access.h"
 #include "frame/host.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/reused_machine.h"
 #include "pc/machine.h"
 #include "presentation/packed_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 256 * 1024) return 0;
     const auto file = fuzz::WriteScratch("tavrdata.pkd", {data, size});
-    pc::MachineConfig config;
-    config.data_dir = file.parent_path();
-    pc::Machine machine(config);
+    pc::Machine& machine = fuzz::ReusedMachine();
+    machine.dos.MapName("tavrdata.pkd", file);
     const auto run = runner::RunOnMachine(machine, [&] {
         TransferBuffer = HostAllocLow(kTransferBufferSize);
         if (TransferBuffer == nullptr || !AllocUnpackTables() || !AllocAssetBuffers()) std::abort();

@@ -3,14 +3,16 @@
 # keys, songs ending and switching by themselves inside the interrupt. The
 # observer checks that every switch leaves the pools and the card memory as
 # the first did, and prints the host's resident memory at each switch.
-#   scripts/soak.sh [VIRTUAL_SECONDS] [BUILD_DIR]   (default 86400 = 24 h, build)
+#   scripts/soak.sh [VIRTUAL_SECONDS] [BUILD_DIR] [CARDS]
+#   (defaults: 86400 = 24 h, build, "gus sb")
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-86400}
 build=${2:-build}
+cards=${3:-gus sb}
 cmake --build "$build" --target tavren_soak -j2 >/dev/null
 status=0
-for card in gus sb; do
+for card in $cards; do
   case $card in
     gus) extra="" ;;
     sb) extra="--no-gus -c2" ;;  # a stale ULTRASND would still name a GUS

@@ -15,7 +15,7 @@ set(TAVREN_FUZZ_LIBS_command_line tavren_content tavren_runner)
 set(TAVREN_FUZZ_LIBS_card_environment tavren_runner)
 set(TAVREN_FUZZ_LIBS_score tavren_composer)
 
-add_library(tavren_fuzz_support STATIC fuzz/fuzz_input.cpp fuzz/module_play.cpp)
+add_library(tavren_fuzz_support STATIC fuzz/fuzz_input.cpp fuzz/module_play.cpp fuzz/reused_machine.cpp)
 target_include_directories(tavren_fuzz_support PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tavren_fuzz_support PUBLIC tavren_runner PRIVATE tavren_warnings)
 target_link_libraries(tavren_tests PRIVATE tavren_fuzz_support)

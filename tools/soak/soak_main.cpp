@@ -15,6 +15,7 @@
 
 #include "app/runner/options.h"
 #include "app/runner/session.h"
+#include "frame/host.h"
 #include "frame/program_settings.h"
 #include "music/music.h"
 #include "presentation/menu.h"
@@ -71,8 +72,9 @@ int main(int argc, char** argv) {
         if (!first[song]) first[song] = now;
         const bool same = now == *first[song];
         moved += same ? 0 : 1;
-        std::printf("switch to song %u at %.0f s: low pool free %u, high pool free %u, card memory used %u, host resident %ld KB%s\n",
-                    song, static_cast<double>(due) / pc::kSecond, now.low, now.high, now.card, rss_last,
+        const ModuleRecord* module = ProgramSettings.moduleRecord;
+        std::printf("switch to song %u at %.0f s: image %u bytes at %u, low pool free %u, high pool free %u, card memory used %u (DMA upload %s), host resident %ld KB%s\n",
+                    song, static_cast<double>(due) / pc::kSecond, module->imageSize, HostPtrToLinear(module->image), now.low, now.high, now.card, DmaUploadEnabled ? "on" : "off", rss_last,
                     same ? "" : "  <- differs from this song's first time");
         std::fflush(stdout);
     });
