@@ -152,6 +152,11 @@ bool GusUploadSamples(ModuleRecord* module) {
     const std::uint8_t* image = module->image;
     const std::uint32_t order_count = Get16(image + 0x20);
     const std::uint32_t instrument_count = Get16(image + 0x22);
+    // The card memory this module gives back when freed is what the upload
+    // really took: the card address stored into each header can change an
+    // overlapping header's sample range, so the count made at load time
+    // may differ from it.
+    const std::uint32_t used_before = CardMemoryUsed;
     for (std::uint32_t i = 0; i < instrument_count; ++i) {
         const std::uint32_t pointer_at = 0x60 + order_count + 2 * i;
         if (pointer_at + 2 > module->imageSize) break;
@@ -159,5 +164,6 @@ bool GusUploadSamples(ModuleRecord* module) {
         if (header_at == 0 || header_at + kHeaderLength > module->imageSize) continue;
         GusUploadSample(image + header_at, module);  // a sample that does not fit stays silent
     }
+    module->cardBytesNeeded = CardMemoryUsed - used_before;
     return true;
 }
