@@ -22,6 +22,10 @@ work=${FUZZ_WORK:-$build/fuzz-work}
 corpus=${TAVREN_CORPUS_DIR:-/work/shared/corpus}
 CC=clang CXX=clang++ cmake -S . -B "$build" -DTAVREN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target tavren_fuzzers tavren_data_dir -j"$(nproc)" >/dev/null
+# CPU time is what a long run is judged by (wall time depends on what else
+# the machine runs), so each run's user + system seconds go to <harness>/cpu.
+timer=""
+[ -x /usr/bin/time ] && timer="/usr/bin/time -f %U+%S"
 status=0
 for h in $harnesses; do
   mkdir -p "$work/$h/corpus"
@@ -38,9 +42,14 @@ for h in $harnesses; do
   esac
   echo "== fuzz_$h for $seconds s"
   # shellcheck disable=SC2086
-  ASAN_OPTIONS=detect_leaks=1 "$build/fuzz/fuzz_$h" -max_total_time="$seconds" -print_final_stats=1 \
+  ASAN_OPTIONS=detect_leaks=1 ${timer:+$timer -o "$work/$h/cpu.last"} "$build/fuzz/fuzz_$h" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$work/$h/" $extra "$work/$h/corpus" $seeds 2>"$work/$h/log" || status=1
   grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added)' "$work/$h/log" || true
+  if [ -s "$work/$h/cpu.last" ]; then
+    cpu=$(tail -n 1 "$work/$h/cpu.last" | sed 's/^/scale=1; /' | bc 2>/dev/null || tail -n 1 "$work/$h/cpu.last")
+    echo "cpu_seconds: $cpu"
+    echo "$(date -u +%FT%TZ) $seconds $cpu" >>"$work/$h/cpu"
+  fi
   [ $status -eq 0 ] || tail -n 40 "$work/$h/log"
 done
 exit $status
