@@ -29,6 +29,7 @@ timer=""
 status=0
 for h in $harnesses; do
   mkdir -p "$work/$h/corpus"
+  rm -f "$work/$h/cpu.last"  # an earlier run's time must not be counted again
   seeds="fuzz/regressions/$h"
   [ -d "fuzz/seeds/$h" ] && seeds="$seeds fuzz/seeds/$h"
   extra=""
