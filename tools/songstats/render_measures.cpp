@@ -35,6 +35,15 @@ bool ReadRender(const std::string& path, Render& out, std::string& error) {
     return true;
 }
 
+double AlignToSong(Render& r, double song_seconds) {
+    const auto keep = static_cast<std::size_t>(std::max(0.0, song_seconds) * r.rate);
+    if (keep >= r.left.size()) return 0;
+    const auto drop = static_cast<std::ptrdiff_t>(r.left.size() - keep);
+    r.left.erase(r.left.begin(), r.left.begin() + drop);
+    r.right.erase(r.right.begin(), r.right.begin() + drop);
+    return static_cast<double>(drop) / r.rate;
+}
+
 std::vector<double> LoudnessCurve(const Render& r, double window_s, double step_s, double until_s) {
     std::vector<double> curve;
     if (r.rate <= 0 || window_s <= 0 || step_s <= 0) return curve;
