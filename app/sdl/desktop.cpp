@@ -282,13 +282,15 @@ void Desktop::ToggleRecording() {
         const double seconds = recording_.Rate() ? static_cast<double>(recording_.Frames()) / recording_.Rate() : 0.0;
         char length[32];
         std::snprintf(length, sizeof length, " (%.1f s)", seconds);
-        if (recording_.Close()) Notify("saved the recording as " + recording_path_.string() + length);
-        else Notify("cannot finish " + recording_path_.string());
+        std::string error;
+        if (recording_.Close(error)) Notify("saved the recording as " + recording_path_.string() + length);
+        else Notify(error);
         return;
     }
     recording_path_ = NextCaptureName("wav");
-    if (!recording_.Open(recording_path_.string())) {
-        Notify("cannot write " + recording_path_.string());
+    std::string error;
+    if (!recording_.Open(recording_path_.string(), runner::SoundFormat::kWav, error)) {
+        Notify(error);
         return;
     }
     recording_on_ = true;

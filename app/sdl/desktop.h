@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "app/runner/wav_writer.h"
+#include "app/runner/sound_file.h"
 #include "app/sdl/audio_output.h"
 #include "app/sdl/frame_grabber.h"
 #include "app/sdl/wall_pacer.h"
@@ -111,7 +111,7 @@ private:
     pc::Machine* machine_ = nullptr;
     std::unique_ptr<Sink> sink_;
     pc::AudioSink* previous_sink_ = nullptr;
-    runner::WavWriter recording_;
+    runner::SoundFileWriter recording_;
     std::filesystem::path recording_path_;
     bool recording_on_ = false;
     std::unique_ptr<pc::Timer> frame_timer_;
