@@ -31,6 +31,8 @@ struct PlayerRun {
     bool finished = false;
     bool status_open = false;  // a status line waits for its end on the terminal
     WallClock::time_point next_status{};
+    WallClock::time_point next_progress{};
+    bool progress_shown = false;
 };
 
 PlayerRun* g_run = nullptr;
@@ -78,6 +80,28 @@ void PrintStatus() {
                      static_cast<unsigned>(m.orderCount), static_cast<unsigned>(m.playedRow));
     }
     std::fflush(out);
+}
+
+// The render's progress on stderr: from its first second on, a few times
+// a second, in place.
+void ShowProgress() {
+    const auto now = WallClock::now();
+    if (now < g_run->next_progress || !g_run->loaded) return;
+    g_run->next_progress = now + std::chrono::milliseconds(250);
+    const PlayerState& state = *g_run->state;
+    const auto length = LengthOf(state.current);
+    std::string line = "rendering " + std::to_string(state.current + 1) + "/" + std::to_string(g_run->settings->files.size()) + "  " +
+                       MinutesSeconds(Seconds(SongTime()));
+    if (length) line += " / " + MinutesSeconds(*length);
+    std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
+    std::fflush(stderr);
+    g_run->progress_shown = true;
+}
+
+void EndProgress() {
+    if (!g_run->progress_shown) return;
+    std::fputs("\r\x1b[K", stderr);
+    std::fflush(stderr);
 }
 
 void StopCurrent() {
@@ -292,9 +316,14 @@ void PlayFiles(const PlayerSettings& settings, const std::vector<std::string>& d
         return;
     }
     run.next_status = WallClock::now() + std::chrono::seconds(1);
+    run.next_progress = run.next_status;
+    struct ProgressEnd {
+        ~ProgressEnd() { EndProgress(); }
+    } progress_end;
     while (!run.finished) {
         Pause();
         TakeCommand();
+        if (settings.render_progress) ShowProgress();
         if (settings.status && !run.finished && WallClock::now() >= run.next_status) {
             PrintStatus();
             run.next_status = WallClock::now() + std::chrono::seconds(1);

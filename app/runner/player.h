@@ -43,6 +43,7 @@ struct PlayerSettings {
     std::FILE* out = stdout;  // null: lines go to PlayerState::messages only
     bool terminal = false;    // one updating status line instead of plain lines
     bool status = true;       // the position at most once a second
+    bool render_progress = false;  // a progress line on stderr (a render someone watches)
     bool loop_list = false;   // after the last file, the first again
     double seek_step_s = 10;
     PlayerState* state = nullptr;  // for a front end; may be null
