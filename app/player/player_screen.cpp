@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/runner/silent_run.h"
 
 namespace player_ui {
 
@@ -34,7 +33,13 @@ std::string Repeat(const char* piece, int times) {
     return out;
 }
 
-std::string Time(double seconds) { return runner::MinutesSeconds(std::max(0.0, seconds)); }
+// m:ss.t: tenths show the time moving between two pictures.
+std::string Time(double seconds) {
+    const long tenths = static_cast<long>(std::max(0.0, seconds) * 10);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, tenths / 10 % 60, tenths % 10);
+    return text;
+}
 
 std::string Meter(const ChannelLevel& c, int width) {
     const int filled = std::clamp(c.level * width / 64, 0, width);

@@ -1,5 +1,7 @@
 #include "app/runner/module_info.h"
 
+#include <algorithm>
+
 #include "app/runner/cp437.h"
 #include "app/runner/player.h"
 #include "app/runner/silent_run.h"
@@ -30,6 +32,38 @@ std::string TrackerName(std::uint16_t version) {
 
 }  // namespace
 
+std::uint64_t ClaimedSize(const ModuleRecord& m) {
+    using namespace s3m_image;
+    std::uint64_t end = PanTable(m);
+    const auto pointer_at = [&](std::uint32_t offset) {
+        return Holds(m, offset, 2) ? static_cast<std::uint64_t>(Get16(m.image + offset)) * 16 : 0;
+    };
+    for (std::uint32_t i = 0; i < m.instrumentCount; ++i) {
+        const std::uint64_t header = pointer_at(InstrumentPointers(m) + 2 * i);
+        if (header == 0) continue;
+        end = std::max(end, header + kInstrumentHeaderLength);
+        if (!Holds(m, header, kInstrumentHeaderLength) || m.image[header + kInsType] != kInsTypeSample) continue;
+        const std::uint8_t* h = m.image + header;
+        const std::uint64_t data = static_cast<std::uint64_t>(Get16(h + kInsDataPointer)) * 16;
+        const std::uint64_t bytes = static_cast<std::uint64_t>(Get32(h + kInsLength)) * ((h[kInsFlags] & kInsFlag16Bit) ? 2 : 1);
+        if (data != 0 && bytes != 0) end = std::max(end, data + bytes);
+    }
+    for (std::uint32_t i = 0; i < m.patternCount; ++i) {
+        const std::uint64_t pattern = pointer_at(PatternPointers(m) + 2 * i);
+        if (pattern == 0) continue;
+        // A packed pattern starts with its length, which counts those two bytes.
+        end = std::max(end, pattern + (Holds(m, pattern, 2) ? std::max<std::uint64_t>(Get16(m.image + pattern), 2) : 2));
+    }
+    return end;
+}
+
+std::string TruncationNote(const ModuleRecord& m) {
+    const std::uint64_t claimed = ClaimedSize(m);
+    if (claimed <= m.imageSize) return {};
+    return " (truncated: " + std::to_string(m.imageSize) + " of " + std::to_string(claimed) +
+           " bytes; what is missing plays as silence)";
+}
+
 std::vector<SampleInfo> SamplesOf(const ModuleRecord& module) {
     std::vector<SampleInfo> samples;
     for (std::uint16_t n = 1; n <= module.instrumentCount; ++n) {
@@ -58,6 +92,7 @@ bool DescribeModule(const std::string& path, std::string& text) {
         const ModuleRecord& m = v.module;
         char line[160];
         facts += "  title        \"" + Cp437TextToUtf8(m.title) + "\"\n";
+        if (const std::string note = TruncationNote(m); !note.empty()) facts += "  file        " + note + "\n";
         std::snprintf(line, sizeof line, "  channels     %u\n  orders       %u\n  patterns     %u\n  instruments  %u\n",
                       static_cast<unsigned>(m.channelCount), static_cast<unsigned>(m.orderCount),
                       static_cast<unsigned>(m.patternCount), static_cast<unsigned>(m.instrumentCount));

@@ -19,6 +19,13 @@ struct SampleInfo {
 // The instruments of a loaded module, in order.
 std::vector<SampleInfo> SamplesOf(const ModuleRecord& module);
 
+// How far into the file the module's parts reach (headers, patterns,
+// samples); beyond the image's size the file is truncated and what is
+// missing plays as silence.
+std::uint64_t ClaimedSize(const ModuleRecord& module);
+// " (truncated: ...)" for a truncated module, else empty.
+std::string TruncationNote(const ModuleRecord& module);
+
 // The --info text of one file, or one line saying why it is not a module
 // that plays. False for the latter.
 bool DescribeModule(const std::string& path, std::string& text);

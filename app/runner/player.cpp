@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/runner/cp437.h"
+#include "app/runner/module_info.h"
 #include "app/runner/silent_run.h"
 #include "frame/file_access.h"
 #include "frame/host.h"
@@ -132,7 +133,7 @@ bool TryStart(std::size_t i) {
     state.song_start = pc::Machine::Current()->Now();
     ++state.songs_started;
     g_run->report->started.push_back(i);
-    Say(s.files[i] + ": \"" + Cp437TextToUtf8(g_run->module.title) + "\", " + std::to_string(g_run->module.channelCount) + " channels");
+    Say(s.files[i] + ": \"" + Cp437TextToUtf8(g_run->module.title) + "\", " + std::to_string(g_run->module.channelCount) + " channels" + TruncationNote(g_run->module));
     return true;
 }
 
