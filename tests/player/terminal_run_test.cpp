@@ -66,13 +66,13 @@ public:
     void Type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
     void Signal(int signal) { kill(pid_, signal); }
 
-    // The last whole picture: the text between the last two cursor-home
-    // sequences, line by line, without the line-clearing sequences.
+    // The last whole picture: from a cursor-home sequence to the clearing
+    // of what lies below it, line by line, without the line-clearing sequences.
     std::vector<std::string> Screen() const {
-        const std::size_t last = output_.rfind("\x1b[H");
-        const std::size_t before = last == std::string::npos || last == 0 ? std::string::npos : output_.rfind("\x1b[H", last - 1);
-        if (before == std::string::npos) return {};
-        std::string picture = output_.substr(before + 3, last - before - 3);
+        const std::size_t last = output_.rfind("\x1b[J");
+        const std::size_t home = last == std::string::npos ? last : output_.rfind("\x1b[H", last);
+        if (home == std::string::npos) return {};
+        std::string picture = output_.substr(home + 3, last - home - 3);
         std::vector<std::string> lines;
         std::size_t start = 0;
         for (std::size_t end; (end = picture.find("\r\n", start)) != std::string::npos; start = end + 2)
