@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     settings.terminal = isatty(STDOUT_FILENO) != 0;
     if (screen) settings.out = nullptr;
     // A render shows its progress on stderr when someone watches there.
-    settings.render_progress = options->render && isatty(STDERR_FILENO) != 0;
+    settings.render_progress = options->runner.headless && !options->runner.wav_path.empty() && isatty(STDERR_FILENO) != 0;
     if (settings.render_progress && settings.terminal) settings.status = false;
 
     player_ui::LivePlayer front;

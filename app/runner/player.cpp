@@ -209,7 +209,8 @@ void Previous() {
     const std::size_t n = g_run->settings->files.size();
     // Before the first file: the first again, or the last when the list loops.
     const std::size_t from = current > 0 ? current - 1 : (g_run->settings->loop_list ? n : 0);
-    if (!StartFrom(from, from == current ? 1 : -1)) g_run->finished = true;
+    // Nothing before it plays: the same file again.
+    if (!StartFrom(from, from == current ? 1 : -1) && !StartFrom(current, 1)) g_run->finished = true;
 }
 
 // Moves the song to `target` seconds: the sequencer runs silently from the

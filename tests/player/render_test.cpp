@@ -116,6 +116,16 @@ TEST(PlayerRender, ExitStatusTwoForBadUsage) {
     }
 }
 
+TEST(PlayerRender, NoSoundDeviceIsOneLineThatNamesTheRender) {
+    testing_support::TempDir dir;
+    const auto song = dir.Write("song.s3m", Bytes(player_test::MeterSong("live", 1)));
+    const auto run = RunCommand("SDL_AUDIODRIVER=no-such-driver " + PlayerCommand() + " " + Quoted(song) + " < /dev/null");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output.rfind("tavren-play: no sound device (", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("--out FILE.wav"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+}
+
 TEST(PlayerRender, InfoDescribesModulesAndNamesWhatIsNotOne) {
     testing_support::TempDir dir;
     s3m::Module song = player_test::MeterSong("Caf\x82 \x01", 2);

@@ -118,4 +118,26 @@ TEST(PlayerSeek, PastTheEndGoesToTheNextFileAndPreviousComesBack) {
     EXPECT_TRUE(run.report.seeks.empty());
 }
 
+TEST(PlayerSeek, LoopingTheSongKeepsItPlaying) {
+    testing_support::TempDir dir;
+    const auto bytes = s3m::Write(player_test::MeterSong("loop", 1));
+    const auto one = dir.Write("one.s3m", std::string(bytes.begin(), bytes.end()));
+    const auto two = dir.Write("two.s3m", std::string(bytes.begin(), bytes.end()));
+    testing_support::TestPc pc;
+    runner::PlayerState state;
+    state.loop_song = true;
+    runner::PlayerSettings settings;
+    settings.files = {one.string(), two.string()};
+    settings.card = 2;
+    settings.out = nullptr;
+    settings.state = &state;
+    runner::PlayerReport report;
+    const auto names = runner::MapPlayerFiles(*pc.machine, settings.files);
+    pc.machine->PowerOffAt(20 * pc::kSecond);
+    pc.Run([&] { runner::PlayFiles(settings, names, report); });
+    // Two ends of the 7.68 s song went by: the same song, its time from 15.36 s.
+    EXPECT_EQ(report.started, (std::vector<std::size_t>{0}));
+    EXPECT_NEAR(static_cast<double>(state.song_start) / pc::kSecond, 15.36, 0.1);
+}
+
 }  // namespace

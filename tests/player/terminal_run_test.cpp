@@ -174,6 +174,11 @@ TEST(PlayerTerminal, ScreenRunsInRealTimeAndTheKeysAct) {
     ASSERT_TRUE(player.Time() && paused_at);
     EXPECT_GT(*player.Time(), *paused_at + 0.5);
 
+    // +: the output a step louder.
+    player.Type("+");
+    player.Pump(0.3);
+    EXPECT_NE(player.ScreenText().find("volume 110%"), std::string::npos) << player.ScreenText();
+
     // n: the next file, its time from the start.
     player.Type("n");
     player.Pump(1.0);
