@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/runner/key_names.h"
+#include "app/runner/sound_file.h"
 #include "pc/virtual_time.h"
 
 namespace runner {
@@ -29,6 +30,7 @@ struct RunnerOptions {
     std::optional<pc::VirtualTime> until;
     std::vector<ShotRequest> shots;
     std::string wav_path;
+    SoundFormat record_format = SoundFormat::kWav;  // of the file at wav_path
     bool no_gus = false;
     bool no_sb = false;
     std::uint32_t gus_memory_kb = 1024;

@@ -40,8 +40,6 @@ Picture CaptureText(const pc::Machine& machine, const VgaFont& font, bool nine_d
 // (320x200 and 720x400 alike, as a VGA monitor shows them).
 bool WritePng(const Picture& picture, const std::string& path, std::string& error, bool aspect_4_3 = false);
 
-// The code-page-437 character as UTF-8.
-std::string Cp437ToUtf8(std::uint8_t c);
 // The text screen, trailing blanks cut, one line per row (trailing empty
 // rows cut too); with `ansi` the attributes become colour escapes.
 std::string TextScreenToString(const pc::Machine& machine, bool ansi);

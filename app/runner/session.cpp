@@ -63,10 +63,7 @@ bool Session::Prepare(const std::filesystem::path& default_data_dir, std::string
         std::fflush(stdout);
     });
     if (!options_.wav_path.empty()) {
-        if (!wav_.Open(options_.wav_path)) {
-            error = "cannot write " + options_.wav_path;
-            return false;
-        }
+        if (!wav_.Open(options_.wav_path, options_.record_format, error)) return false;
         machine_->SetAudioSink(&wav_);
     }
     auto& keys = options_.keys;
@@ -130,8 +127,9 @@ int Session::Run(const std::function<void()>& piece) {
     if (result_.end == RunEnd::kHalted) std::fprintf(stderr, "tavren: run ended: %s\n", result_.halt_reason.c_str());
     if (next_shot_ < options_.shots.size())
         std::fprintf(stderr, "tavren: the run ended before the shot at %s\n", options_.shots[next_shot_].path.c_str());
-    if (!wav_.Close()) {
-        std::fprintf(stderr, "tavren: cannot finish %s\n", options_.wav_path.c_str());
+    std::string error;
+    if (!wav_.Close(error)) {
+        std::fprintf(stderr, "tavren: %s\n", error.c_str());
         status_ = 1;
     }
     if (machine_->vga.Mode() == pc::VideoMode::kText80x25 && TextScreenDrawn(*machine_)) {

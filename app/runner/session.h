@@ -1,7 +1,7 @@
 #pragma once
 // One run of the disk on an emulated PC, as the command line asked for it:
 // the machine built from the runner options and the environment, scripted
-// keys, screen shots, the WAV recording and what the program prints.
+// keys, screen shots, the sound recording and what the program prints.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,7 +13,7 @@
 #include "app/runner/options.h"
 #include "app/runner/program_run.h"
 #include "app/runner/screen_capture.h"
-#include "app/runner/wav_writer.h"
+#include "app/runner/sound_file.h"
 #include "pc/machine.h"
 
 namespace runner {
@@ -54,7 +54,7 @@ private:
 
     RunnerOptions options_;
     std::unique_ptr<pc::Machine> machine_;
-    WavWriter wav_;
+    SoundFileWriter wav_;
     std::unique_ptr<pc::Timer> key_timer_;
     std::unique_ptr<pc::Timer> shot_timer_;
     std::unique_ptr<DemoPlayer> demo_;

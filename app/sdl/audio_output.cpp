@@ -20,9 +20,13 @@ constexpr pc::VirtualTime kFrameSlack = 25 * pc::kMillisecond;
 constexpr double kLevelSmoothing = 0.05;
 }  // namespace
 
-AudioOutput::~AudioOutput() {
+AudioOutput::~AudioOutput() { Close(); }
+
+void AudioOutput::Close() {
     if (device_) SDL_CloseAudioDevice(device_);
     if (resampler_) src_delete(resampler_);
+    device_ = 0;
+    resampler_ = nullptr;
 }
 
 bool AudioOutput::Open(int latency_ms, pc::VirtualTime start, std::string& error) {
@@ -118,9 +122,10 @@ void AudioOutput::WriteAt(pc::VirtualTime now, int rate_hz, int channels, const 
     if (frames == 0) return;
     input_rate_ = rate_hz;
     in_.resize(frames * 2);
+    const float scale = gain_ / 32768;
     for (std::size_t f = 0; f < frames; ++f) {
-        const float left = samples[f * static_cast<std::size_t>(channels)] * (1.0f / 32768);
-        const float right = channels == 2 ? samples[f * 2 + 1] * (1.0f / 32768) : left;
+        const float left = samples[f * static_cast<std::size_t>(channels)] * scale;
+        const float right = channels == 2 ? samples[f * 2 + 1] * scale : left;
         in_[f * 2] = left;
         in_[f * 2 + 1] = right;
     }

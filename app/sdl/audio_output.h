@@ -60,6 +60,11 @@ public:
     // The machine stands still (pause): the device stops and keeps its queue.
     void SetPaused(bool paused);
 
+    // Scales what goes to the device (the output volume).
+    void SetGain(float gain) { gain_ = gain; }
+    float Gain() const { return gain_; }
+    void Close();
+
     // Unused: the front end calls WriteAt, which knows the time.
     void Write(int rate_hz, int channels, const std::int16_t* samples, std::size_t frames) override;
 
@@ -79,6 +84,7 @@ private:
     SRC_STATE* resampler_ = nullptr;
     int input_rate_ = 0;
     double stretch_ = 0;
+    float gain_ = 1.0f;
     double level_average_ = 0;
     bool level_known_ = false;
     pc::VirtualTime covered_ = 0;

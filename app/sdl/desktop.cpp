@@ -20,21 +20,6 @@ std::optional<runner::VgaFont> LoadFontOrSay() {
 
 }  // namespace
 
-// The machine's audio goes to the sound device, to a Ctrl+F6 recording
-// when one runs, and on to whatever took it before (the --wav writer).
-class Desktop::Sink : public pc::AudioSink {
-public:
-    explicit Sink(Desktop& d) : d_(d) {}
-    void Write(int rate_hz, int channels, const std::int16_t* samples, std::size_t frames) override {
-        d_.audio_.WriteAt(d_.machine_->Now(), rate_hz, channels, samples, frames);
-        if (d_.recording_on_) d_.recording_.Write(rate_hz, channels, samples, frames);
-        if (d_.previous_sink_) d_.previous_sink_->Write(rate_hz, channels, samples, frames);
-    }
-
-private:
-    Desktop& d_;
-};
-
 Desktop::Desktop() : grabber_(LoadFontOrSay()) {}
 
 Desktop::~Desktop() {
@@ -62,22 +47,16 @@ bool Desktop::Open(const DesktopSettings& settings, std::string& error) {
                             : 60;
     present_period_ = pc::kSecond / refresh;
     std::string audio_error;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audio_error = SDL_GetError();
-    else if (!audio_.Open(settings.latency_ms, 0, audio_error)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (!audio_error.empty()) std::fprintf(stderr, "tavren: no sound device (%s); the disk runs silent\n", audio_error.c_str());
+    if (!live_.Open(settings.latency_ms, audio_error)) std::fprintf(stderr, "tavren: no sound device (%s); the disk runs silent\n", audio_error.c_str());
     return true;
 }
 
 void Desktop::Attach(pc::Machine& machine) {
     machine_ = &machine;
-    previous_sink_ = machine.Audio();
-    sink_ = std::make_unique<Sink>(*this);
-    machine.SetAudioSink(sink_.get());
+    live_.Attach(machine);
     frame_timer_ = std::make_unique<pc::Timer>(machine.scheduler, [this](pc::VirtualTime t) { OnRetrace(t); });
     typematic_timer_ = std::make_unique<pc::Timer>(machine.scheduler, [this](pc::VirtualTime t) { OnTypematic(t); });
     frame_timer_->Arm(pc::Vga::NextRetraceStart(machine.Now()));
-    audio_.StartAt(machine.Now());
-    pacer_.Anchor(machine.Now());
     last_tick_wall_ = WallPacer::WallNow();
     present_credit_ = present_period_;
     grabber_.Invalidate();
@@ -87,8 +66,8 @@ void Desktop::Detach() {
     if (!machine_) return;
     frame_timer_.reset();
     typematic_timer_.reset();
-    if (machine_->Audio() == sink_.get()) machine_->SetAudioSink(previous_sink_);
     if (recording_on_) ToggleRecording();
+    live_.Detach();
     machine_ = nullptr;
 }
 
@@ -96,11 +75,8 @@ std::string Desktop::Title() const { return shown_title_; }
 
 void Desktop::OnRetrace(pc::VirtualTime t) {
     ++stats_.frames;
-    machine_->FlushAudio();
-    audio_.FrameDone(t);
-    stats_.most_ahead = std::max(stats_.most_ahead, -pacer_.Offset(t));
-    pacer_.SleepUntil(t);
-    const pc::VirtualTime offset = pacer_.Offset(t);
+    stats_.most_ahead = std::max(stats_.most_ahead, live_.Step(t));
+    const pc::VirtualTime offset = live_.Pacer().Offset(t);
     stats_.most_behind = std::max(stats_.most_behind, offset);
     stats_.last_offset = offset;
     ++stats_.behind_ms[static_cast<std::size_t>(std::clamp<pc::VirtualTime>(offset / pc::kMillisecond, 0, 63))];
@@ -215,7 +191,7 @@ void Desktop::OnTypematic(pc::VirtualTime) {
 }
 
 void Desktop::PauseUntilResumed(pc::VirtualTime t) {
-    audio_.SetPaused(true);
+    live_.Pause(true, t);
     if (typematic_timer_) typematic_timer_->Cancel();
     held_ = SDL_SCANCODE_UNKNOWN;
     resume_ = false;
@@ -232,8 +208,7 @@ void Desktop::PauseUntilResumed(pc::VirtualTime t) {
         RefreshTitle();
     }
     mode_ = Mode::kRunning;
-    audio_.SetPaused(false);
-    pacer_.Anchor(t);
+    live_.Pause(false, t);
     last_tick_wall_ = WallPacer::WallNow();
     RefreshTitle();
 }
@@ -241,7 +216,7 @@ void Desktop::PauseUntilResumed(pc::VirtualTime t) {
 void Desktop::Linger() {
     if (closed_ || !sdl_.started) return;
     mode_ = Mode::kEnded;
-    audio_.SetPaused(true);
+    live_.Output().SetPaused(true);
     if (machine_) {
         int first = 0, last = 0;
         if (grabber_.Grab(*machine_, machine_->Now(), first, last)) view_.Show(grabber_.Picture(), first, last);
@@ -279,19 +254,23 @@ void Desktop::SavePicture() {
 void Desktop::ToggleRecording() {
     if (recording_on_) {
         recording_on_ = false;
+        live_.SetRecorder(nullptr);
         const double seconds = recording_.Rate() ? static_cast<double>(recording_.Frames()) / recording_.Rate() : 0.0;
         char length[32];
         std::snprintf(length, sizeof length, " (%.1f s)", seconds);
-        if (recording_.Close()) Notify("saved the recording as " + recording_path_.string() + length);
-        else Notify("cannot finish " + recording_path_.string());
+        std::string error;
+        if (recording_.Close(error)) Notify("saved the recording as " + recording_path_.string() + length);
+        else Notify(error);
         return;
     }
     recording_path_ = NextCaptureName("wav");
-    if (!recording_.Open(recording_path_.string())) {
-        Notify("cannot write " + recording_path_.string());
+    std::string error;
+    if (!recording_.Open(recording_path_.string(), runner::SoundFormat::kWav, error)) {
+        Notify(error);
         return;
     }
     recording_on_ = true;
+    live_.SetRecorder(&recording_);
     Notify("recording the sound to " + recording_path_.string() + " (Ctrl+F6 stops)");
 }
 

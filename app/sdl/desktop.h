@@ -19,10 +19,9 @@
 #include <optional>
 #include <string>
 
-#include "app/runner/wav_writer.h"
-#include "app/sdl/audio_output.h"
+#include "app/runner/sound_file.h"
+#include "app/sdl/live_audio.h"
 #include "app/sdl/frame_grabber.h"
-#include "app/sdl/wall_pacer.h"
 #include "app/sdl/window_view.h"
 #include "pc/machine.h"
 
@@ -75,12 +74,11 @@ public:
     bool Closed() const { return closed_; }
     const DesktopStats& Stats() const { return stats_; }
     WindowView& View() { return view_; }
-    AudioOutput& Audio() { return audio_; }
-    const WallPacer& Pacer() const { return pacer_; }
+    AudioOutput& Audio() { return live_.Output(); }
+    const WallPacer& Pacer() const { return live_.Pacer(); }
     std::string Title() const;
 
 private:
-    class Sink;
     enum class Mode { kRunning, kPaused, kEnded };
 
     void OnRetrace(pc::VirtualTime t);
@@ -105,13 +103,10 @@ private:
     } sdl_;
     DesktopSettings settings_;
     WindowView view_;
-    AudioOutput audio_;
+    LiveAudio live_;
     FrameGrabber grabber_;
-    WallPacer pacer_;
     pc::Machine* machine_ = nullptr;
-    std::unique_ptr<Sink> sink_;
-    pc::AudioSink* previous_sink_ = nullptr;
-    runner::WavWriter recording_;
+    runner::SoundFileWriter recording_;
     std::filesystem::path recording_path_;
     bool recording_on_ = false;
     std::unique_ptr<pc::Timer> frame_timer_;

@@ -6,7 +6,7 @@
 file(GLOB TAVREN_PAINT_SOURCES CONFIGURE_DEPENDS tools/paint/*.cpp)
 add_library(tavren_content_tools STATIC tools/content/lzhuf_encoder.cpp tools/content/crunch.cpp ${TAVREN_PAINT_SOURCES})
 target_include_directories(tavren_content_tools PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(tavren_content_tools PRIVATE tavren_warnings)
+target_link_libraries(tavren_content_tools PUBLIC tavren_cp437 PRIVATE tavren_warnings)
 
 set(TAVREN_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 

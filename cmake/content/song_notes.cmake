@@ -1,5 +1,6 @@
 # Runs the song measuring tool on each song in order and writes its lines
-# ("<m:ss> <N> channels") into one file.
+# ("<m:ss> <N> channels") into one file. A time measured to the millisecond
+# ("<m:ss.mmm>") is rounded to the nearest second: the notes show seconds.
 # -DTOOL=... -DOPTION=... -DSONGS=a|b|... -DOUT=...
 string(REPLACE "|" ";" SONGS "${SONGS}")
 set(lines "")
@@ -13,6 +14,22 @@ foreach(song IN LISTS SONGS)
     message(FATAL_ERROR "measuring ${song} failed")
   endif()
   string(STRIP "${line}" line)
+  if(line MATCHES "^([0-9]+):([0-9][0-9])\\.([0-9][0-9][0-9]) (.*)$")
+    set(minutes ${CMAKE_MATCH_1})
+    math(EXPR seconds "1${CMAKE_MATCH_2} - 100")
+    set(rest "${CMAKE_MATCH_4}")
+    if(CMAKE_MATCH_3 GREATER_EQUAL 500)
+      math(EXPR seconds "${seconds} + 1")
+    endif()
+    if(seconds EQUAL 60)
+      math(EXPR minutes "${minutes} + 1")
+      set(seconds 0)
+    endif()
+    if(seconds LESS 10)
+      set(seconds "0${seconds}")
+    endif()
+    set(line "${minutes}:${seconds} ${rest}")
+  endif()
   string(APPEND lines "${line}\n")
 endforeach()
 file(WRITE ${OUT} "${lines}")

@@ -1,4 +1,4 @@
-// s3mtrace's --length line is parsed by other tools: "<m:ss> <N> channels",
+// s3mtrace's --length line is parsed by other tools: "<m:ss.mmm> <N> channels",
 // or "no end <N> channels".
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ TEST(MusicS3mtrace, LengthLine) {
         const char* expected;
     } cases[] = {
         // 128 rows of 6 ticks at tempo 125: 15.36 s.
-        {"two patterns", music_test::Song({"", ""}, 6), "0:15 6 channels\n"},
+        {"two patterns", music_test::Song({"", ""}, 6), "0:15.360 6 channels\n"},
         // B00 on the last row of the only entry: no end.
         {"a jump back", JumpingBack(), "no end 1 channels\n"},
     };

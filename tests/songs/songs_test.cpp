@@ -110,7 +110,7 @@ TEST(Songs, ChannelCountsSpreadOverWhatTheCardsHandle) {
 TEST(Songs, LoadAndLastTwoAndAHalfToFiveMinutes) {
     const fs::path tracer = FindTool("s3mtrace");
     if (tracer.empty()) GTEST_SKIP() << "s3mtrace is not built in this tree";
-    const std::regex line(R"((\d+):(\d\d) (\d+) channels)");
+    const std::regex line(R"((\d+):(\d\d)(?:\.\d\d\d)? (\d+) channels)");
     for (const Song& song : kSongs) {
         int status = 0;
         const std::string out = RunCommand(tracer.string() + " --length " + (fs::path(TAVREN_DATA_DIR) / song.file).string(), status);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/runner/cp437.h"
+
 namespace content {
 
 struct TextCell {
@@ -33,7 +35,6 @@ bool ParseTextScreen(const std::string& source, TextScreen& screen, std::string&
 // out (the screen is blank there already).
 std::vector<std::uint8_t> CrunchTextScreen(const TextScreen& screen);
 
-// The code-page-437 byte of a Unicode code point, or 0 if it has none.
-std::uint8_t Cp437FromCodePoint(char32_t c);
+using runner::Cp437FromCodePoint;
 
 }  // namespace content

@@ -29,8 +29,8 @@ constexpr const char* kUsage =
     "--seconds T  stop after T seconds of song time (the song wraps and goes on)\n"
     "--length     print only the playing time to the first end of song (the\n"
     "             first row of order 0 after the order list has been run\n"
-    "             past), rounded to the nearest second, and the channel count:\n"
-    "               <m:ss> <N> channels        e.g. \"3:07 8 channels\"\n"
+    "             past), to the millisecond, and the channel count:\n"
+    "               <m:ss.mmm> <N> channels    e.g. \"3:07.240 8 channels\"\n"
     "             or, when the song does not end within 60 minutes:\n"
     "               no end <N> channels\n"
     "\n"
@@ -110,14 +110,13 @@ int main(int argc, char** argv) {
     }
     s3mtrace::RunLimits limits;
     if (o.length) {
-        limits.max_seconds = 3600;
-        const auto r = s3mtrace::Run(o.file, limits, nullptr);
+        const auto r = runner::MeasureSong(o.file);
         if (!r.loaded) {
             std::fprintf(stderr, "s3mtrace: %s: %s\n", o.file, r.error.c_str());
             return 1;
         }
         if (r.ended)
-            std::printf("%s %d channels\n", s3mtrace::MinutesSeconds(r.length_s).c_str(), r.channel_count);
+            std::printf("%s %d channels\n", runner::MinutesSecondsMillis(r.length_s).c_str(), r.channel_count);
         else
             std::printf("no end %d channels\n", r.channel_count);
         return 0;

@@ -1,0 +1,119 @@
+#include "app/runner/sound_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace runner {
+
+namespace {
+
+// A file without any sound: mono at 44100 Hz, no data.
+constexpr int kEmptyRate = 44100;
+// WAV headers are rewritten this often, so a run that is killed still
+// leaves a file whose header covers nearly all of its data.
+constexpr std::uint64_t kHeaderEvery = 65536;
+
+int MajorFormat(SoundFormat format) {
+    switch (format) {
+    case SoundFormat::kFlac: return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    case SoundFormat::kOgg: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    case SoundFormat::kWav: break;
+    }
+    return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+}
+
+}  // namespace
+
+std::optional<SoundFormat> SoundFormatFor(const std::string& path) {
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == "wav") return SoundFormat::kWav;
+    if (ext == "flac") return SoundFormat::kFlac;
+    if (ext == "ogg" || ext == "oga") return SoundFormat::kOgg;
+    return std::nullopt;
+}
+
+SoundFileWriter::~SoundFileWriter() { Close(); }
+
+bool SoundFileWriter::Open(const std::string& path, SoundFormat format, std::string& error) {
+    Close();
+    std::FILE* probe = std::fopen(path.c_str(), "wb");
+    if (probe == nullptr) {
+        error = "cannot write " + path;
+        return false;
+    }
+    std::fclose(probe);
+    path_ = path;
+    format_ = format;
+    rate_hz_ = channels_ = 0;
+    frames_ = header_frames_ = 0;
+    error_.clear();
+    return true;
+}
+
+bool SoundFileWriter::Start(int rate_hz, int channels) {
+    SF_INFO info{};
+    info.samplerate = rate_hz;
+    info.channels = channels;
+    info.format = MajorFormat(format_);
+    file_ = sf_open(path_.c_str(), SFM_WRITE, &info);
+    if (file_ == nullptr) {
+        Fail(sf_strerror(nullptr));
+        return false;
+    }
+    rate_hz_ = rate_hz;
+    channels_ = channels;
+    return true;
+}
+
+void SoundFileWriter::Fail(const std::string& what) {
+    if (error_.empty()) error_ = "cannot write " + path_ + ": " + what;
+}
+
+void SoundFileWriter::Write(int rate_hz, int channels, const std::int16_t* samples, std::size_t frames) {
+    if (path_.empty() || !error_.empty() || frames == 0 || rate_hz <= 0 || (channels != 1 && channels != 2)) return;
+    if (file_ == nullptr && !Start(rate_hz, channels)) return;
+    const std::int16_t* out = samples;
+    if (channels != channels_) {
+        converted_.resize(frames * static_cast<std::size_t>(channels_));
+        for (std::size_t f = 0; f < frames; ++f) {
+            if (channels == 1) {
+                converted_[f * 2] = converted_[f * 2 + 1] = samples[f];
+            } else {
+                converted_[f] = static_cast<std::int16_t>((samples[f * 2] + samples[f * 2 + 1]) / 2);
+            }
+        }
+        out = converted_.data();
+    }
+    const auto wanted = static_cast<sf_count_t>(frames);
+    if (sf_writef_short(file_, out, wanted) != wanted) {
+        Fail(sf_strerror(file_));
+        return;
+    }
+    frames_ += frames;
+    if (format_ == SoundFormat::kWav && frames_ - header_frames_ >= kHeaderEvery) {
+        header_frames_ = frames_;
+        sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    }
+}
+
+bool SoundFileWriter::Close(std::string& error) {
+    if (path_.empty()) return true;
+    if (file_ == nullptr && error_.empty()) Start(kEmptyRate, 1);
+    if (file_ != nullptr && sf_close(file_) != 0) Fail("the file could not be finished");
+    file_ = nullptr;
+    path_.clear();
+    if (error_.empty()) return true;
+    error = error_;
+    return false;
+}
+
+bool SoundFileWriter::Close() {
+    std::string ignored;
+    return Close(ignored);
+}
+
+}  // namespace runner
