@@ -145,6 +145,7 @@ struct Player {
             if (const Cell* src = CellAt(timeline, k, r - e.delay, e.source)) {
                 out.cell = src->cell;
                 out.line = src->line ? src->line : e.line;
+                out.rub = src->rub;
                 if (FlowEffect(out.cell)) out.cell.effect = 0, out.cell.param = 0;
                 if (out.cell.volume != s3m::kNoVolume) out.cell.volume = static_cast<std::uint8_t>((out.cell.volume * e.percent + 50) / 100);
             }
@@ -201,6 +202,7 @@ void StepVoice(const Score& s, Voice& v, const Cell& c, const Clock& clock) {
         v.volume = ins.volume;
         v.line = c.line;
         v.echoed = false;
+        v.rub = c.rub;
     } else if (x.note == s3m::kNoteCut) {
         v.looped = false;
     }
