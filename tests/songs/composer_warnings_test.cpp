@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/test_machine.h"
+#include "tests/songs/composed.h"
 #include "tools/composer/composer.h"
 
 namespace {
@@ -22,10 +23,9 @@ std::string Score(const std::string& body) {
 }
 
 std::vector<composer::Warning> Warnings(const std::string& body) {
-    composer::Composed out;
-    composer::Refusal refusal;
-    EXPECT_TRUE(composer::Compose(Score(body), out, refusal)) << refusal.line << ": " << refusal.reason;
-    return out.warnings;
+    const auto composed = testing_support::ComposeScore(Score(body));
+    EXPECT_TRUE(composed.ok) << composed.why;
+    return composed.song.warnings;
 }
 
 TEST(ComposerWarnings, SustainedVoicesASemitoneApartForMoreThanABeat) {

@@ -100,7 +100,10 @@ Grid LayOut(const Score& s, const PatternDef& p) {
                                                std::to_string(r) + " (line " + std::to_string(out.line) + ")");
             if (add.cell.note != s3m::kNoNote) out.cell.note = add.cell.note, out.cell.instrument = add.cell.instrument, out.line = add.line, out.rub = add.rub;
             if (add.cell.volume != s3m::kNoVolume) out.cell.volume = add.cell.volume;
-            if (add.cell.effect) out.cell.effect = add.cell.effect, out.cell.param = add.cell.param, out.line = add.line;
+            if (add.cell.effect) {
+                out.cell.effect = add.cell.effect, out.cell.param = add.cell.param, out.line = add.line;
+                out.glide_rows = add.glide_rows, out.glide_more = add.glide_more;
+            }
         }
     }
     return grid;
