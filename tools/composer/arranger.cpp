@@ -1,4 +1,5 @@
-// Lays the score out along the order list, adds the echoes, checks every
+// Lays the score out along the order list, plays its voices (echoes and
+// releases, tools/composer/voices.cpp), checks every
 // cell against what this disk's player does, and packs the module with the
 // S3M writer (identical patterns stored once).
 #include <algorithm>
@@ -6,19 +7,16 @@
 #include <cstring>
 #include <map>
 
+#include "tools/composer/articulation.h"
 #include "tools/composer/composer.h"
+#include "tools/composer/grid.h"
 #include "tools/composer/score.h"
 
 namespace composer {
 
 namespace {
 
-struct Cell {
-    s3m::Cell cell;
-    int line = 0;
-};
-using Grid = std::vector<std::vector<Cell>>;  // [row][channel]
-
+constexpr std::uint8_t kEffectG = 'G' - 'A' + 1;
 constexpr int kMaxOrders = 253;       // the start marker and the end test need 254 and 255
 constexpr std::uint32_t kMaxCardBytes = 450 * 1024;
 constexpr std::size_t kMaxTitle = 24;  // the status strip shows the order count after it
@@ -33,15 +31,20 @@ void CheckTitle(const Score& s) {
             throw ScoreError(s.title_line, std::string("title character '") + c + "' has no glyph on the disk");
 }
 
-// A channel's phrases one after the other, looped to fill the pattern.
-std::vector<Cell> Run(const Score& s, const PatternDef& p, int channel, const std::vector<PhraseRef>& refs) {
-    std::vector<Cell> run;
+// A channel's phrases one after the other, once.
+void Pass(const Score& s, const PatternDef& p, int channel, const std::vector<PhraseRef>& refs, std::uint64_t& occurrence, std::vector<Cell>& run) {
+    const std::size_t start = run.size();
     for (const PhraseRef& ref : refs) {
         const Phrase& phrase = s.phrases[static_cast<std::size_t>(ref.phrase)];
         for (int r = 0; r < ref.repeat; ++r) {
-            for (const PhraseCell& pc : phrase.rows) {
+            std::vector<PhraseCell> played = phrase.rows;
+            Articulate(s, phrase, Seed(Seed(Seed(Seed(0, phrase.name), p.name), static_cast<std::uint64_t>(channel)), occurrence++), played);
+            for (std::size_t at = 0; at < played.size(); ++at) {
+                const PhraseCell& pc = played[at];
                 Cell c;
                 c.line = pc.line;
+                c.phrase_start = at == 0;
+                c.tie_end = phrase.tie && at + 1 == phrase.rows.size();
                 if (pc.kind == PhraseCell::Kind::kNote) {
                     const InstrumentDef& ins = s.instruments[static_cast<std::size_t>(pc.instrument)];
                     const int note = pc.note + ref.transpose;
@@ -52,6 +55,7 @@ std::vector<Cell> Run(const Score& s, const PatternDef& p, int channel, const st
                                                       ".." + instruments::NoteName(ins.made.highest));
                     c.cell.note = NoteByte(note);
                     c.cell.instrument = static_cast<std::uint8_t>(pc.instrument + 1);
+                    c.rub = phrase.play.rub;
                 } else if (pc.kind == PhraseCell::Kind::kCut) {
                     c.cell.note = s3m::kNoteCut;
                 }
@@ -59,13 +63,32 @@ std::vector<Cell> Run(const Score& s, const PatternDef& p, int channel, const st
                     c.cell.volume = static_cast<std::uint8_t>(std::min(64, (pc.volume * ref.percent * s.gain + 5000) / 10000));
                 c.cell.effect = pc.effect;
                 c.cell.param = pc.param;
+                if (pc.glide_rows || pc.glide_more) {
+                    c.glide_rows = pc.glide_rows;
+                    c.glide_more = pc.glide_more;
+                    c.cell.effect = kEffectG;  // the speed follows once the note before is known
+                }
                 run.push_back(c);
             }
         }
-        if (static_cast<int>(run.size()) > p.rows)
+        if (static_cast<int>(run.size() - start) > p.rows)
             throw ScoreError(ref.line, "channel " + std::to_string(channel) + " of pattern '" + p.name + "' holds " +
-                                           std::to_string(run.size()) + " rows; the pattern has " + std::to_string(p.rows));
+                                           std::to_string(run.size() - start) + " rows; the pattern has " + std::to_string(p.rows));
     }
+}
+
+// A channel's line: its phrases played again and again to fill the pattern,
+// each time afresh (humanize= varies them).
+std::vector<Cell> Run(const Score& s, const PatternDef& p, int channel, const std::vector<PhraseRef>& refs) {
+    std::vector<Cell> run;
+    std::uint64_t occurrence = 0;
+    const std::size_t rows = static_cast<std::size_t>(p.rows);
+    do {
+        const std::size_t start = run.size();
+        Pass(s, p, channel, refs, occurrence, run);
+        if (run.size() == start) break;
+    } while (run.size() < rows);
+    run.resize(std::min(run.size(), rows));
     return run;
 }
 
@@ -75,9 +98,12 @@ Grid LayOut(const Score& s, const PatternDef& p) {
     for (const auto& [channel, part] : p.channels) {
         const std::vector<Cell> run = Run(s, p, channel, part.phrases);
         const std::vector<Cell> over = Run(s, p, channel, part.overlay);
-        for (int r = 0; r < p.rows; ++r) {
+        for (int r = 0; r < p.rows; ++r) {  // a line shorter than the pattern comes round again
             Cell& out = grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(channel)];
-            if (!run.empty()) out = run[static_cast<std::size_t>(r) % run.size()];
+            if (!run.empty()) {
+                out = run[static_cast<std::size_t>(r) % run.size()];
+                out.rest_start = out.phrase_start && out.cell.Empty();
+            }
             if (over.empty()) continue;
             const Cell& add = over[static_cast<std::size_t>(r) % over.size()];
             const bool clash = (add.cell.note != s3m::kNoNote && out.cell.note != s3m::kNoNote) ||
@@ -85,55 +111,27 @@ Grid LayOut(const Score& s, const PatternDef& p) {
             if (clash)
                 throw ScoreError(add.line, "what is laid over channel " + std::to_string(channel) + " of pattern '" + p.name + "' meets a full field on row " +
                                                std::to_string(r) + " (line " + std::to_string(out.line) + ")");
-            if (add.cell.note != s3m::kNoNote) out.cell.note = add.cell.note, out.cell.instrument = add.cell.instrument, out.line = add.line;
+            if (add.cell.note != s3m::kNoNote) out.cell.note = add.cell.note, out.cell.instrument = add.cell.instrument, out.line = add.line, out.rub = add.rub;
             if (add.cell.volume != s3m::kNoVolume) out.cell.volume = add.cell.volume;
-            if (add.cell.effect) out.cell.effect = add.cell.effect, out.cell.param = add.cell.param, out.line = add.line;
+            if (add.cell.effect) {
+                out.cell.effect = add.cell.effect, out.cell.param = add.cell.param, out.line = add.line;
+                out.glide_rows = add.glide_rows, out.glide_more = add.glide_more;
+            }
         }
     }
     return grid;
 }
 
-bool FlowEffect(const s3m::Cell& c) {
-    const int x = c.param >> 4;
-    return c.effect == 1 || c.effect == 2 || c.effect == 3 || c.effect == 20 || (c.effect == 19 && (x == 0xB || x == 0xE));
-}
-
-// Echo channels copy their source `delay` rows later, quieter, across pattern ends.
-void AddEchoes(const Score& s, std::vector<Grid>& timeline) {
-    for (std::size_t k = 0; k < timeline.size(); ++k) {
-        const PatternDef& p = s.patterns[static_cast<std::size_t>(s.orders[k])];
-        for (const auto& [channel, part] : p.channels) {
-            if (!part.echo) continue;
-            const Echo& e = *part.echo;
-            Grid& grid = timeline[k];
-            for (int r = 0; r < static_cast<int>(grid.size()); ++r) {
-                int from_row = r - e.delay;
-                std::size_t from_order = k;
-                while (from_row < 0 && from_order > 0) {
-                    --from_order;
-                    from_row += static_cast<int>(timeline[from_order].size());
-                }
-                Cell out;
-                out.line = e.line;
-                if (from_row >= 0) {
-                    const Cell& src = timeline[from_order][static_cast<std::size_t>(from_row)][static_cast<std::size_t>(e.source)];
-                    out.cell = src.cell;
-                    out.line = src.line;
-                    if (FlowEffect(out.cell)) out.cell.effect = 0, out.cell.param = 0;
-                    if (out.cell.volume != s3m::kNoVolume) out.cell.volume = static_cast<std::uint8_t>((out.cell.volume * e.percent + 50) / 100);
-                }
-                grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(channel)] = out;
-            }
-        }
-    }
-}
-
 [[noreturn]] void Fail(const Cell& c, const std::string& where, const std::string& why) { throw ScoreError(c.line, why + " (" + where + ")"); }
 
-void CheckCell(const Cell& c, const std::string& where) {
+void CheckCell(const Score& s, const Cell& c, const std::string& where) {
     const auto fail = [&](const std::string& why) { Fail(c, where, why); };
     if (c.cell.volume != s3m::kNoVolume && c.cell.volume > 64) fail("volume above 64 plays silent");
     if (c.cell.note < 0x80 && (c.cell.instrument == 0 || c.cell.volume == s3m::kNoVolume)) fail("a note needs its instrument and a volume");
+    if (c.cell.effect == 'O' - 'A' + 1 && c.cell.note < 0x80 && c.cell.instrument > 0 &&
+        c.cell.param * 256u >= s.instruments[c.cell.instrument - 1u].made.sample.data.size())
+        fail("O" + std::string(1, "0123456789ABCDEF"[c.cell.param >> 4]) + "0123456789ABCDEF"[c.cell.param & 15] + " starts past the end of instrument '" +
+             s.instruments[c.cell.instrument - 1u].name + "'");
     if (!c.cell.effect) return;
     const char letter = static_cast<char>('A' + c.cell.effect - 1);
     const int p = c.cell.param, x = p >> 4;
@@ -211,7 +209,10 @@ bool Compose(const std::string& score_text, Composed& out, Refusal& refusal) {
 
         std::vector<Grid> timeline;
         for (std::size_t k = 0; k < s.orders.size(); ++k) timeline.push_back(LayOut(s, s.patterns[static_cast<std::size_t>(s.orders[k])]));
-        AddEchoes(s, timeline);
+        out.warnings.clear();
+        PerformVoices(s, timeline, out.warnings);
+        WarnClashes(s, timeline, out.warnings);
+        WarnNearCopies(s, timeline, out.warnings);
 
         std::map<std::vector<std::uint8_t>, std::uint8_t> known;
         out.notes = 0;
@@ -224,7 +225,7 @@ bool Compose(const std::string& score_text, Composed& out, Refusal& refusal) {
             for (std::size_t r = 0; r < grid.size(); ++r) {
                 for (std::size_t c = 0; c < grid[r].size(); ++c) {
                     const Cell& cell = grid[r][c];
-                    CheckCell(cell, "order " + std::to_string(k) + ", pattern '" + def.name + "', row " + std::to_string(r) + ", channel " + std::to_string(c));
+                    CheckCell(s, cell, "order " + std::to_string(k) + ", pattern '" + def.name + "', row " + std::to_string(r) + ", channel " + std::to_string(c));
                     pattern.rows[r][c] = cell.cell;
                     if (cell.cell.note < 0x80) ++out.notes;
                     key.insert(key.end(), {cell.cell.note, cell.cell.instrument, cell.cell.volume, cell.cell.effect, cell.cell.param});
