@@ -82,7 +82,7 @@ double WeightedPercentile(std::vector<std::pair<double, double>> value_weight, d
 
 ScoreMeasures MeasureScore(const SongTrace& trace) {
     ScoreMeasures out;
-    for (const auto& [pattern, row] : trace.rows_read) {
+    for (const auto& [tick, pattern, row] : trace.rows_read) {
         if (pattern >= trace.patterns.size() || row >= trace.patterns[pattern].size()) continue;
         const auto& cells = trace.patterns[pattern][row];
         for (int c = 0; c < trace.channels; ++c) {

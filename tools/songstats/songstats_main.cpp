@@ -21,7 +21,9 @@ constexpr const char* kUsage =
     "Plays SONG with the music library's sequencer without sound (as s3mtrace\n"
     "does) and follows each channel's voice as a GUS plays it; RENDER is the\n"
     "song rendered by tavren-play (any WAV). The song's time runs from the first\n"
-    "row to the first end of song (or T seconds, default 1200, if it never ends).\n"
+    "row to the first end of song; a song that does not end within T seconds\n"
+    "(default 1200: it jumps back for ever) is measured over one run through\n"
+    "its orders, up to where the playback first returns to an order it played.\n"
     "\n"
     "Voice model: a note (or an O offset, or a retrigger) starts the channel's\n"
     "sample at its offset; the position advances by the playback rate (the\n"
@@ -33,7 +35,8 @@ constexpr const char* kUsage =
     "ended when it reaches it.\n"
     "\n"
     "Measures (each printed with its name):\n"
-    "  length        song time to the first end of song (m:ss); 'no end' if none\n"
+    "  length        song time to the first end of song (m:ss), or of the one run\n"
+    "                through the orders followed by '*' for a song without end\n"
     "  channels      channels the song plays\n"
     "  notes         cells with a note (not a cut) in the rows the playback\n"
     "                reads, each time it reads them (a row repeated by SEx once)\n"
@@ -192,7 +195,7 @@ int main(int argc, char** argv) {
     }
 
     Checks checks{o.check};
-    const std::string length = trace.ended ? s3mtrace::MinutesSeconds(trace.length_s) : "no end";
+    const std::string length = s3mtrace::MinutesSeconds(trace.length_s) + (trace.ended ? "" : "*");
     const char* shaping_mark = checks.Mark(score.shaping_per_note >= 0.4, "!");
     const char* loop_mark = checks.Mark(score.short_loop_share * 100 <= o.loop_limit, "!");
     const char* hang_mark = checks.Mark(score.hanging_count == 0, "!");
