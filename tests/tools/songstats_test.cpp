@@ -177,9 +177,9 @@ TEST(Songstats, BadInputIsRefused) {
     const auto song = dir.path / "song.s3m";
     ASSERT_TRUE(s3m::WriteFile(Song({"C-4 01 .. ..."}, {Sample(256, 0)}), song.string()));
     const songstats::SongTrace trace = songstats::TraceSong(song, 10);
-    EXPECT_TRUE(songstats::WriteSongPicture((dir.path / "song.png").string(), trace, &r, "SONG", error)) << error;
+    EXPECT_TRUE(songstats::WriteSongPicture((dir.path / "song.png").string(), trace, songstats::MeasureScore(trace), &r, "SONG", error)) << error;
     EXPECT_TRUE(std::filesystem::file_size(dir.path / "song.png") > 1000);
-    EXPECT_FALSE(songstats::WriteSongPicture((dir.path / "no/such/dir.png").string(), trace, &r, "SONG", error));
+    EXPECT_FALSE(songstats::WriteSongPicture((dir.path / "no/such/dir.png").string(), trace, {}, &r, "SONG", error));
 }
 
 }  // namespace

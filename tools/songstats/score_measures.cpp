@@ -36,9 +36,10 @@ void FindHangingVoices(const SongTrace& trace, ScoreMeasures& out) {
             ++out.hanging_count;
             const double seconds = trace.ticks[visit.end_tick - 1].time_s + trace.ticks[visit.end_tick - 1].length_s -
                                    trace.ticks[visit.first_tick].time_s;
-            if (!open) run = HangingVoice{c, visit.order, visit.order, trace.Voice(visit.first_tick, c).note, 0};
+            if (!open) run = HangingVoice{c, visit.order, visit.order, trace.Voice(visit.first_tick, c).note, 0, visit.first_tick, 0};
             open = true;
             run.last_order = visit.order;
+            run.end_tick = visit.end_tick;
             run.seconds += seconds;
         }
         close();
