@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "tools/composer/articulation.h"
 #include "tools/composer/composer.h"
 #include "tools/composer/grid.h"
 #include "tools/composer/score.h"
@@ -15,6 +16,7 @@ namespace composer {
 
 namespace {
 
+constexpr std::uint8_t kEffectG = 'G' - 'A' + 1;
 constexpr int kMaxOrders = 253;       // the start marker and the end test need 254 and 255
 constexpr std::uint32_t kMaxCardBytes = 450 * 1024;
 constexpr std::size_t kMaxTitle = 24;  // the status strip shows the order count after it
@@ -32,11 +34,14 @@ void CheckTitle(const Score& s) {
 // A channel's phrases one after the other, looped to fill the pattern.
 std::vector<Cell> Run(const Score& s, const PatternDef& p, int channel, const std::vector<PhraseRef>& refs) {
     std::vector<Cell> run;
+    std::uint64_t occurrence = 0;
     for (const PhraseRef& ref : refs) {
         const Phrase& phrase = s.phrases[static_cast<std::size_t>(ref.phrase)];
         for (int r = 0; r < ref.repeat; ++r) {
-            for (std::size_t at = 0; at < phrase.rows.size(); ++at) {
-                const PhraseCell& pc = phrase.rows[at];
+            std::vector<PhraseCell> played = phrase.rows;
+            Articulate(s, phrase, Seed(Seed(Seed(Seed(0, phrase.name), p.name), static_cast<std::uint64_t>(channel)), occurrence++), played);
+            for (std::size_t at = 0; at < played.size(); ++at) {
+                const PhraseCell& pc = played[at];
                 Cell c;
                 c.line = pc.line;
                 c.phrase_start = at == 0;
@@ -58,6 +63,11 @@ std::vector<Cell> Run(const Score& s, const PatternDef& p, int channel, const st
                     c.cell.volume = static_cast<std::uint8_t>(std::min(64, (pc.volume * ref.percent * s.gain + 5000) / 10000));
                 c.cell.effect = pc.effect;
                 c.cell.param = pc.param;
+                if (pc.glide_rows || pc.glide_more) {
+                    c.glide_rows = pc.glide_rows;
+                    c.glide_more = pc.glide_more;
+                    c.cell.effect = kEffectG;  // the speed follows once the note before is known
+                }
                 run.push_back(c);
             }
         }
@@ -97,10 +107,14 @@ Grid LayOut(const Score& s, const PatternDef& p) {
 
 [[noreturn]] void Fail(const Cell& c, const std::string& where, const std::string& why) { throw ScoreError(c.line, why + " (" + where + ")"); }
 
-void CheckCell(const Cell& c, const std::string& where) {
+void CheckCell(const Score& s, const Cell& c, const std::string& where) {
     const auto fail = [&](const std::string& why) { Fail(c, where, why); };
     if (c.cell.volume != s3m::kNoVolume && c.cell.volume > 64) fail("volume above 64 plays silent");
     if (c.cell.note < 0x80 && (c.cell.instrument == 0 || c.cell.volume == s3m::kNoVolume)) fail("a note needs its instrument and a volume");
+    if (c.cell.effect == 'O' - 'A' + 1 && c.cell.note < 0x80 && c.cell.instrument > 0 &&
+        c.cell.param * 256u >= s.instruments[c.cell.instrument - 1u].made.sample.data.size())
+        fail("O" + std::string(1, "0123456789ABCDEF"[c.cell.param >> 4]) + "0123456789ABCDEF"[c.cell.param & 15] + " starts past the end of instrument '" +
+             s.instruments[c.cell.instrument - 1u].name + "'");
     if (!c.cell.effect) return;
     const char letter = static_cast<char>('A' + c.cell.effect - 1);
     const int p = c.cell.param, x = p >> 4;
@@ -192,7 +206,7 @@ bool Compose(const std::string& score_text, Composed& out, Refusal& refusal) {
             for (std::size_t r = 0; r < grid.size(); ++r) {
                 for (std::size_t c = 0; c < grid[r].size(); ++c) {
                     const Cell& cell = grid[r][c];
-                    CheckCell(cell, "order " + std::to_string(k) + ", pattern '" + def.name + "', row " + std::to_string(r) + ", channel " + std::to_string(c));
+                    CheckCell(s, cell, "order " + std::to_string(k) + ", pattern '" + def.name + "', row " + std::to_string(r) + ", channel " + std::to_string(c));
                     pattern.rows[r][c] = cell.cell;
                     if (cell.cell.note < 0x80) ++out.notes;
                     key.insert(key.end(), {cell.cell.note, cell.cell.instrument, cell.cell.volume, cell.cell.effect, cell.cell.param});

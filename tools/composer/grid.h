@@ -15,6 +15,8 @@ struct Cell {
     bool phrase_start = false;  // the first row of a phrase on its channel
     bool rest_start = false;    // ... and the phrase itself puts nothing there: the voice before it ends
     bool tie_end = false;       // the last row of a phrase that holds its voice on ('_')
+    int glide_rows = 0;         // a G into this note, its speed worked out when the note before is known
+    bool glide_more = false;    // ... and a row that carries it on
 };
 using Grid = std::vector<std::vector<Cell>>;  // [row][channel]
 

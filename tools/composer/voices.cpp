@@ -3,6 +3,7 @@
 // sample sounds until a cut or until its volume reaches 0, so wherever the
 // score stops naming a voice the composer fades it out itself.
 #include <algorithm>
+#include <cstdlib>
 
 #include "tools/composer/grid.h"
 
@@ -80,6 +81,21 @@ void WriteRelease(Grid& g, int channel, int row, int end, int volume, const std:
     }
 }
 
+// The player's period of a note (Hz = 14317056 / period) for a sample of this c2 speed.
+int Period(int semitones, std::uint32_t c2) {
+    static const int kPeriods[12] = {1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 907};
+    return static_cast<int>((static_cast<std::uint32_t>(kPeriods[semitones % 12]) * 133808u >> (semitones / 12)) / std::max<std::uint32_t>(1, c2));
+}
+
+// The G speed that reaches the glided note from `from` in the note's glide
+// rows: G moves the period 4 units a tick, on the ticks between rows.
+std::uint8_t GlideSpeed(const Score& s, int from, const Cell& c, int speed) {
+    const std::uint32_t c2 = s.instruments[c.cell.instrument - 1u].made.sample.c2 & 0xFFFF;
+    const int distance = std::abs(Period(Semitones(c.cell.note), c2) - Period(from, c2));
+    const int ticks = c.glide_rows * std::max(1, speed - 1);
+    return static_cast<std::uint8_t>(std::clamp((distance + 4 * ticks - 1) / (4 * ticks), 1, 255));
+}
+
 struct Player {
     const Score& s;
     std::vector<Grid>& timeline;
@@ -91,6 +107,7 @@ struct Player {
         Grid& g = timeline[k];
         Voice& v = voices[static_cast<std::size_t>(channel)];
         const int rows = static_cast<int>(g.size());
+        std::uint8_t glide = 0;
         for (int r = 0; r < rows; ++r) {
             Cell& cell = g[static_cast<std::size_t>(r)][static_cast<std::size_t>(channel)];
             // A pattern that leaves the channel out ends its voice; so does a
@@ -98,6 +115,11 @@ struct Player {
             const bool left_out = !named && r == 0;
             const bool rest = named && cell.phrase_start && cell.rest_start && !v.tied;
             if (v.Sounding() && (left_out || rest)) WriteRelease(g, channel, r, rows, v.volume, clocks, false, v.line);
+            if (cell.glide_rows) {
+                if (v.note < 0) throw ScoreError(cell.line, "the glide ('@') into " + instruments::NoteName(Semitones(cell.cell.note)) + " has no note before it on channel " + std::to_string(channel));
+                glide = GlideSpeed(s, v.note, cell, clocks[static_cast<std::size_t>(r)].speed);
+            }
+            if (cell.glide_rows || cell.glide_more) cell.cell.param = glide;
             StepVoice(s, v, cell, clocks[static_cast<std::size_t>(r)]);
             v.tied = cell.tie_end;
         }
