@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/songs/composed.h"
 #include "tools/composer/composer.h"
 
 namespace {
@@ -18,20 +19,8 @@ std::string Score(const std::string& settings, const std::string& tokens) {
            "phrase p inst=pad " + settings + "\n    " + tokens + "\npattern one\n    0: p\norder one one\n";
 }
 
-struct Played {
-    composer::Composed song;
-    bool ok = false;
-    std::string why;
-    const s3m::Cell& At(int row) const { return song.module.patterns[song.module.orders[0]].rows[static_cast<std::size_t>(row)][0]; }
-};
-
-Played Compose(const std::string& text) {
-    Played p;
-    composer::Refusal refusal;
-    p.ok = composer::Compose(text, p.song, refusal);
-    p.why = std::to_string(refusal.line) + ": " + refusal.reason;
-    return p;
-}
+using Played = testing_support::Composed;
+const auto Compose = testing_support::ComposeScore;
 
 constexpr int kNone = -1;
 int Volume(const s3m::Cell& c) { return c.volume == s3m::kNoVolume ? kNone : c.volume; }

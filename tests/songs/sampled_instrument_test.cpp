@@ -9,13 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/songs/make_instrument.h"
 #include "tools/instruments/instrument_maker.h"
 #include "tools/instruments/soundfont.h"
 
 namespace {
 
-using instruments::MakeInstrument;
-using instruments::Params;
 
 constexpr const char* kGeneralMidi = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
@@ -111,14 +110,7 @@ public:
     ~UseFont() { unsetenv("TAVREN_SOUNDFONT"); }
 };
 
-std::optional<instruments::MadeInstrument> Make(const std::string& recipe, const std::vector<std::string>& settings, std::string* error = nullptr) {
-    Params p;
-    for (const auto& s : settings) EXPECT_TRUE(p.Add(s)) << s;
-    std::string e;
-    auto made = MakeInstrument(recipe, p, "test", e);
-    if (error) *error = e;
-    return made;
-}
+using instrument_test::Make;
 
 // Frequency of a sample's loop played at C-4, from its rising zero crossings.
 double LoopFrequency(const instruments::Sample& s) {
@@ -265,8 +257,10 @@ TEST(SampledInstrument, GeneralMidiProgramsAcrossRanges) {
         {{"preset=73", "range=C-4..C-6"}, true},   // flute
         {{"preset=33", "range=C-2..C-4"}, true},   // finger bass
         {{"name=nylon", "range=E-2..E-4"}, true},  // nylon guitar
+        {{"preset=71", "range=C-3..C-5"}, true},   // clarinet: a short recording, whole turns of its loop
+        {{"preset=80", "range=C-4..C-6"}, true},   // square lead: one cycle
         {{"key=36"}, false},                        // kit: bass drum
-        {{"key=42"}, false},                        // closed hat
+        {{"key=42", "preset=25"}, false},           // TR-808 kit: closed hat
     };
     for (const auto& c : cases) {
         const std::string what = c.settings.front();

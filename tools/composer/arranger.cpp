@@ -56,6 +56,7 @@ std::vector<Cell> Run(const Score& s, const PatternDef& p, int channel, const st
                                                       ".." + instruments::NoteName(ins.made.highest));
                     c.cell.note = NoteByte(note);
                     c.cell.instrument = static_cast<std::uint8_t>(pc.instrument + 1);
+                    c.rub = phrase.play.rub;
                 } else if (pc.kind == PhraseCell::Kind::kCut) {
                     c.cell.note = s3m::kNoteCut;
                 }
@@ -97,9 +98,12 @@ Grid LayOut(const Score& s, const PatternDef& p) {
             if (clash)
                 throw ScoreError(add.line, "what is laid over channel " + std::to_string(channel) + " of pattern '" + p.name + "' meets a full field on row " +
                                                std::to_string(r) + " (line " + std::to_string(out.line) + ")");
-            if (add.cell.note != s3m::kNoNote) out.cell.note = add.cell.note, out.cell.instrument = add.cell.instrument, out.line = add.line;
+            if (add.cell.note != s3m::kNoNote) out.cell.note = add.cell.note, out.cell.instrument = add.cell.instrument, out.line = add.line, out.rub = add.rub;
             if (add.cell.volume != s3m::kNoVolume) out.cell.volume = add.cell.volume;
-            if (add.cell.effect) out.cell.effect = add.cell.effect, out.cell.param = add.cell.param, out.line = add.line;
+            if (add.cell.effect) {
+                out.cell.effect = add.cell.effect, out.cell.param = add.cell.param, out.line = add.line;
+                out.glide_rows = add.glide_rows, out.glide_more = add.glide_more;
+            }
         }
     }
     return grid;
@@ -194,6 +198,8 @@ bool Compose(const std::string& score_text, Composed& out, Refusal& refusal) {
         for (std::size_t k = 0; k < s.orders.size(); ++k) timeline.push_back(LayOut(s, s.patterns[static_cast<std::size_t>(s.orders[k])]));
         out.warnings.clear();
         PerformVoices(s, timeline, out.warnings);
+        WarnClashes(s, timeline, out.warnings);
+        WarnNearCopies(s, timeline, out.warnings);
 
         std::map<std::vector<std::uint8_t>, std::uint8_t> known;
         out.notes = 0;

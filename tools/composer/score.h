@@ -24,7 +24,9 @@ struct InstrumentDef {
     int line = 0;
     std::uint8_t volume = 64;
     instruments::MadeInstrument made;
+    std::vector<int> tones{0};  // semitones above the note that sound (a sampled chord holds several)
     bool Looped() const { return made.sample.loop; }
+    bool Pitched() const { return made.lowest < made.highest; }  // drums and noise play at one note
 };
 
 // One row of a phrase. Notes are semitones from C-0 until the arranger
@@ -39,6 +41,7 @@ struct PhraseCell {
     std::uint8_t param = 0;
     int glide_rows = 0;       // a note that glides in from the one before over this many rows ('@')
     bool glide_more = false;  // a row that goes on with the glide above it
+    bool rub = false;         // a clash with this note is meant
     int line = 0;
 };
 
@@ -52,6 +55,7 @@ struct Articulation {
     std::uint8_t vibrato = 0, vibrato_param = 0;  // H or U on the rows of a held note...
     int vibrato_after = 2;                        // ...from this many rows after it starts
     std::vector<std::uint8_t> offsets;            // O on each instrument's hits in turn (0: from the start)
+    bool rub = false;                             // its notes may sit a semitone from others: meant
 };
 
 struct Phrase {

@@ -51,6 +51,16 @@ int HexDigit(char c) {
     return -1;
 }
 
+// The tones of a sampled chord above its root, as the instrument maker tunes them (just, in close position).
+std::vector<int> ChordTones(const std::string& type) {
+    static const std::map<std::string, std::vector<int>> kTones = {
+        {"major", {0, 4, 7, 12}}, {"minor", {0, 3, 7, 12}}, {"sus2", {0, 2, 7, 12}}, {"sus4", {0, 5, 7, 12}},
+        {"fifth", {0, 7, 12}},    {"min7", {0, 3, 7, 10}},  {"maj7", {0, 4, 7, 11}},
+    };
+    const auto it = kTones.find(type);
+    return it == kTones.end() ? std::vector<int>{0} : it->second;
+}
+
 class Parser {
 public:
     explicit Parser(const std::string& text) : text_(text) {}
@@ -162,6 +172,7 @@ private:
         auto made = instruments::MakeInstrument(w[2], params, def.name, error);
         if (!made) throw ScoreError(line, "instrument '" + def.name + "': " + error);
         def.made = std::move(*made);
+        if (w[2] == "chord") def.tones = ChordTones(params.Word("type", "major"));
         instrument_index_[def.name] = static_cast<int>(score_.instruments.size());
         score_.instruments.push_back(std::move(def));
     }
@@ -183,7 +194,7 @@ private:
             else if (key == "vol") phrase_volume_ = Integer(value, line, "volume", 0, 64);
             else if (key == "step") phrase_step_ = Integer(value, line, "step", 1, 64);
             else if (!PlayingSetting(key, value, line))
-                throw ScoreError(line, "phrase setting '" + w[i] + "' unknown (inst=, vol=, step=, accent=, humanize=, decay=, swell=, vib=, after=, offset=)");
+                throw ScoreError(line, "phrase setting '" + w[i] + "' unknown (inst=, vol=, step=, accent=, humanize=, decay=, swell=, vib=, after=, offset=, rub)");
         }
         if (phrase_.play.decay >= 0 && phrase_.play.swell >= 0) throw ScoreError(line, "decay= and swell= shape the same held notes: give one");
     }
@@ -191,7 +202,9 @@ private:
     // The phrase settings that say how its notes are played.
     bool PlayingSetting(const std::string& key, const std::string& value, int line) {
         Articulation& a = phrase_.play;
-        if (key == "accent") {
+        if (key == "rub" && value.empty()) {
+            a.rub = true;
+        } else if (key == "accent") {
             const auto slash = value.find('/');
             a.accent = Integer(value.substr(0, slash), line, "accent", 0, 64);
             if (slash != std::string::npos) a.accent_every = Integer(value.substr(slash + 1), line, "rows between accents", 1, 64);

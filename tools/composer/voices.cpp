@@ -29,11 +29,8 @@ const Cell* CellAt(const std::vector<Grid>& timeline, std::size_t k, int row, in
     return &timeline[k][static_cast<std::size_t>(row)][static_cast<std::size_t>(channel)];
 }
 
-// Fades a voice at `volume` out from `row`: D slides over about a tenth of a
-// second (a volume step or cut clicks on the SB; a slide steps every tick),
-// then a volume 0 that makes sure. Stops at the next note or cut, and at
-// `end`. `own` lets it replace what the cells hold (an echo's copies);
-// otherwise it uses only free fields and stops where the score acts.
+// A release: D slides over about a tenth of a second (a volume step or a cut
+// clicks on the SB; a slide steps every tick), then a volume 0 that makes sure.
 struct Fade {
     int rows = 2;  // rows of D slides; a volume 0 follows on the next
     int step = 0;  // D0y: y down on every tick between rows (0: volume steps, at speed 1)
@@ -53,6 +50,9 @@ Fade PlanFade(int volume, const Clock& clock) {
     return f;
 }
 
+// Fades a voice at `volume` out from `row`. Stops at the next note or cut,
+// and at `end`. `own` lets it replace what the cells hold (an echo's
+// copies); otherwise it uses only free fields and stops where the score acts.
 void WriteRelease(Grid& g, int channel, int row, int end, int volume, const std::vector<Clock>& clocks, bool own, int line) {
     const Clock& clock = clocks[static_cast<std::size_t>(row)];
     const int ticks = clock.speed - 1;
@@ -145,6 +145,7 @@ struct Player {
             if (const Cell* src = CellAt(timeline, k, r - e.delay, e.source)) {
                 out.cell = src->cell;
                 out.line = src->line ? src->line : e.line;
+                out.rub = src->rub;
                 if (FlowEffect(out.cell)) out.cell.effect = 0, out.cell.param = 0;
                 if (out.cell.volume != s3m::kNoVolume) out.cell.volume = static_cast<std::uint8_t>((out.cell.volume * e.percent + 50) / 100);
             }
@@ -165,7 +166,7 @@ struct Player {
             } else if (IsNoteOrCut(g[static_cast<std::size_t>(r)][static_cast<std::size_t>(e.source)].cell)) {
                 moved = true;
             }
-            if (r == tail) moved = true;
+            if (tail >= 0 && r >= tail) moved = true;
             if (moved && sounding) {
                 WriteRelease(g, channel, r, rows, volume, clocks, true, v.line);
                 moved = false;
@@ -201,6 +202,7 @@ void StepVoice(const Score& s, Voice& v, const Cell& c, const Clock& clock) {
         v.volume = ins.volume;
         v.line = c.line;
         v.echoed = false;
+        v.rub = c.rub;
     } else if (x.note == s3m::kNoteCut) {
         v.looped = false;
     }
