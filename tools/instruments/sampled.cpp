@@ -141,21 +141,32 @@ Sample MakeSampled(RecipeInput& in, bool drum) {
     LoopPlan loop;
     std::vector<float> source;
     const std::size_t seam_search = static_cast<std::size_t>(std::ceil(c2 / (kMiddleC / 2)));
-    if (one_shot) {
-        const std::size_t wanted = static_cast<std::size_t>(longest / ratio) + 64;
-        source.assign(zone.frames.begin(), zone.frames.begin() + static_cast<std::ptrdiff_t>(std::min(wanted, zone.frames.size())));
-    } else {
+    std::size_t wanted = static_cast<std::size_t>(longest / ratio) + 64;
+    if (!one_shot) {
         loop = PlanLoop(zone, ratio, c2, attack, loop_length);
-        // The set's loop, played over and over after its attack, long enough for ours.
-        const std::size_t wanted = static_cast<std::size_t>(static_cast<double>(loop.begin + loop.length + seam_search) / ratio) + 4096;
+        wanted = static_cast<std::size_t>(static_cast<double>(loop.begin + loop.length + seam_search) / ratio) + 4096;
+    }
+    if (zone.loop) {
+        // The set's loop, played over and over after its attack, as long as needed
+        // (a looped sound taken as a one-shot sounds on until `len` and fades).
         source.assign(zone.frames.begin(), zone.frames.begin() + static_cast<std::ptrdiff_t>(std::min(wanted, zone.loop_end)));
         while (source.size() < wanted)
             source.insert(source.end(), zone.frames.begin() + static_cast<std::ptrdiff_t>(zone.loop_start),
                           zone.frames.begin() + static_cast<std::ptrdiff_t>(zone.loop_end));
+    } else {
+        source.assign(zone.frames.begin(), zone.frames.begin() + static_cast<std::ptrdiff_t>(std::min(wanted, zone.frames.size())));
     }
-    Signal x = Resample(source, ratio);
+    // Band-limited for the top note by the converter's own sharp low-pass:
+    // down to the rate whose Nyquist frequency is the top frequency, then up.
+    const double narrow = 2 * in.pitch.top_hz / c2;
+    Signal x;
+    if (narrow < 0.95) {
+        const Signal low = Resample(source, ratio * narrow);
+        x = Resample(std::vector<float>(low.begin(), low.end()), 1 / narrow);
+    } else {
+        x = Resample(source, ratio);
+    }
     HighPass(x, c2, 20);
-    BandLimit(x, c2, in.pitch.top_hz);
     for (double& v : x)
         if (!std::isfinite(v)) v = 0;
 
