@@ -70,6 +70,9 @@ TEST(ComposerPlaying, HumanizeVariesWithinItsRangeAndGivesTheSameBytes) {
         seen.insert(v);
     }
     EXPECT_GE(seen.size(), 4u) << "the notes differ";
+    int changed = 0;  // the 16-row phrase comes round four times, each time played afresh
+    for (int r = 0; r < 16; ++r) changed += Volume(a.At(r)) != Volume(a.At(r + 16));
+    EXPECT_GT(changed, 4);
     // The same pattern in two orders is the same pattern: stored once.
     EXPECT_EQ(a.song.module.patterns.size(), 1u);
 }
