@@ -35,7 +35,11 @@ void PlayLoaded(ModuleRecord& module, const RunLimits& limits, const TickObserve
         const bool delay_repeat = row_tick && module.patternDelay != 0;
         SeqTick(&module);
         // What a driver does after the tick: apply the changes, clear the marks.
-        for (int c = 0; c < kChannelCount; ++c) ChannelArray[c].updateFlags = 0;
+        std::uint8_t flags[kChannelCount];
+        for (int c = 0; c < kChannelCount; ++c) {
+            flags[c] = ChannelArray[c].updateFlags;
+            ChannelArray[c].updateFlags = 0;
+        }
         SeqEndOfSongTest();
         ++result.ticks;
         tick_in_row = row_tick ? 0 : tick_in_row + 1;
@@ -48,7 +52,7 @@ void PlayLoaded(ModuleRecord& module, const RunLimits& limits, const TickObserve
                 if (limits.stop_at_song_end) return;
             }
             if (time_s > limits.max_seconds) return;
-            if (observer && !observer(TickView{module, ChannelArray, row_tick, delay_repeat, tick_in_row, time_s})) return;
+            if (observer && !observer(TickView{module, ChannelArray, row_tick, delay_repeat, tick_in_row, time_s, flags})) return;
             time_s += TickSeconds(module.tempo);
         }
     }

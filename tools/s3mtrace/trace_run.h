@@ -18,6 +18,7 @@ struct TickView {
     bool delay_repeat;              // a row tick that repeats the row (SEx)
     int tick_in_row;                // 0 on a row tick
     double time_s;                  // song time of the tick; the first row is read at 0
+    const std::uint8_t* update_flags;  // each channel's marks from this tick, as a driver saw them
 };
 
 struct RunLimits {
