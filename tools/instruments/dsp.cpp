@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+
+#include <samplerate.h>
 
 namespace instruments {
 
@@ -160,5 +163,30 @@ Sample FinishLoop(Signal x, std::size_t loop_start) {
 }
 
 double SoftClip(double x, double drive) { return std::tanh(drive * x) / std::tanh(drive); }
+
+Signal Resample(const std::vector<float>& in, double ratio) {
+    if (in.empty()) return {};
+    std::vector<float> out(static_cast<std::size_t>(std::ceil(static_cast<double>(in.size()) * ratio)) + 16);
+    SRC_DATA job{};
+    job.data_in = in.data();
+    job.input_frames = static_cast<long>(in.size());
+    job.data_out = out.data();
+    job.output_frames = static_cast<long>(out.size());
+    job.src_ratio = ratio;
+    if (const int failed = src_simple(&job, SRC_SINC_BEST_QUALITY, 1))
+        throw std::runtime_error(std::string("resampling failed: ") + src_strerror(failed));
+    return Signal(out.begin(), out.begin() + job.output_frames_gen);
+}
+
+std::vector<std::uint8_t> QuantiseDithered(const Signal& x, std::uint64_t seed) {
+    Noise noise(seed);
+    std::vector<std::uint8_t> bytes(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double dither = 0.5 * (noise.Uniform() + noise.Uniform());
+        const long q = x[i] == 0 ? 128 : std::lround(127.0 * x[i] + dither) + 128;
+        bytes[i] = static_cast<std::uint8_t>(std::clamp(q, 1L, 255L));
+    }
+    return bytes;
+}
 
 }  // namespace instruments

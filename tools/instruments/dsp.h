@@ -50,6 +50,7 @@ struct Sample {
     std::uint32_t loop_start = 0;
     std::uint32_t loop_end = 0;
     std::uint32_t c2 = 8363;
+    std::string source;  // for sampled sounds: preset, sample, root key and tuning
 };
 
 // One-shot: DC removed, faded over its last 8 ms, peak at full scale, then 160
@@ -60,5 +61,12 @@ Sample FinishOneShot(Signal x, double rate);
 Sample FinishLoop(Signal x, std::size_t loop_start);
 
 double SoftClip(double x, double drive);
+
+// Resampled by `ratio` (output rate / input rate) with the best sinc
+// converter, which also low-passes below the new Nyquist when it downsamples.
+Signal Resample(const std::vector<float>& in, double ratio);
+// Bytes for x (peak 1 = full scale) with TPDF dither of +-1 step from a fixed
+// seed, so the same signal gives the same bytes; exact zeros stay 128.
+std::vector<std::uint8_t> QuantiseDithered(const Signal& x, std::uint64_t seed);
 
 }  // namespace instruments

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 
 #include "tools/instruments/recipes.h"
 
@@ -28,6 +29,7 @@ const std::map<std::string, RecipeEntry>& Recipes() {
         {"noise", {MakeNoiseLoop, true, "C-4", "C-4"}}, {"wave", {MakeWave, false, "C-4", "C-6"}},
         {"pluck", {MakePluck, false, "C-4", "C-6"}},    {"fm", {MakeFm, false, "C-4", "C-6"}},
         {"acid", {MakeAcid, false, "C-2", "C-4"}},      {"chord", {MakeChord, false, "C-4", "C-5"}},
+        {"sf2", {MakeSoundFont, false, "C-3", "C-5"}},  {"sf2drum", {MakeSoundFontDrum, true, "C-4", "C-4"}},
     };
     return kRecipes;
 }
@@ -109,7 +111,12 @@ std::optional<MadeInstrument> MakeInstrument(const std::string& recipe, Params& 
     for (char c : seed_name) seed = (seed ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     seed ^= static_cast<std::uint64_t>(params.Number("seed", 0, 0, 1e9));
     RecipeInput input{params, plan, seed};
-    made.sample = entry.make(input);
+    try {
+        made.sample = entry.make(input);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return std::nullopt;
+    }
     if (params.BadValue()) {
         error = "bad number in '" + *params.BadValue() + "'";
         return std::nullopt;

@@ -40,4 +40,8 @@ Sample MakeFm(RecipeInput& in);
 Sample MakeAcid(RecipeInput& in);
 Sample MakeChord(RecipeInput& in);
 
+// Sampled sounds from a SoundFont 2 set (throw SoundFontError with the reason).
+Sample MakeSoundFont(RecipeInput& in);
+Sample MakeSoundFontDrum(RecipeInput& in);
+
 }  // namespace instruments
