@@ -140,8 +140,9 @@ TEST(Composer, EchoesCrossPatternEndsAndEqualPatternsAreStoredOnce) {
     EXPECT_EQ(first.rows[3][2].note, 0x50);
     EXPECT_EQ(first.rows[3][2].volume, 15);
     EXPECT_EQ(first.rows[19][2].volume, 10);
-    // ...and in order 1 they hold the end of order 0's tune (the vibrato of row 63).
-    EXPECT_EQ(second.rows[0][2].effect, 'H' - 'A' + 1);
+    // ...and in order 1 they hold the end of order 0's tune, let go with a
+    // slide (not its vibrato) since the source is back on C-5.
+    EXPECT_EQ(second.rows[0][2].effect, 'D' - 'A' + 1);
     EXPECT_EQ(second.rows[3][2].note, 0x50);
     // Every note carries its instrument and a volume.
     for (const auto& p : m.patterns)

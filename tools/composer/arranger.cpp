@@ -1,4 +1,5 @@
-// Lays the score out along the order list, adds the echoes, checks every
+// Lays the score out along the order list, plays its voices (echoes and
+// releases, tools/composer/voices.cpp), checks every
 // cell against what this disk's player does, and packs the module with the
 // S3M writer (identical patterns stored once).
 #include <algorithm>
@@ -7,17 +8,12 @@
 #include <map>
 
 #include "tools/composer/composer.h"
+#include "tools/composer/grid.h"
 #include "tools/composer/score.h"
 
 namespace composer {
 
 namespace {
-
-struct Cell {
-    s3m::Cell cell;
-    int line = 0;
-};
-using Grid = std::vector<std::vector<Cell>>;  // [row][channel]
 
 constexpr int kMaxOrders = 253;       // the start marker and the end test need 254 and 255
 constexpr std::uint32_t kMaxCardBytes = 450 * 1024;
@@ -39,9 +35,12 @@ std::vector<Cell> Run(const Score& s, const PatternDef& p, int channel, const st
     for (const PhraseRef& ref : refs) {
         const Phrase& phrase = s.phrases[static_cast<std::size_t>(ref.phrase)];
         for (int r = 0; r < ref.repeat; ++r) {
-            for (const PhraseCell& pc : phrase.rows) {
+            for (std::size_t at = 0; at < phrase.rows.size(); ++at) {
+                const PhraseCell& pc = phrase.rows[at];
                 Cell c;
                 c.line = pc.line;
+                c.phrase_start = at == 0;
+                c.tie_end = phrase.tie && at + 1 == phrase.rows.size();
                 if (pc.kind == PhraseCell::Kind::kNote) {
                     const InstrumentDef& ins = s.instruments[static_cast<std::size_t>(pc.instrument)];
                     const int note = pc.note + ref.transpose;
@@ -77,7 +76,10 @@ Grid LayOut(const Score& s, const PatternDef& p) {
         const std::vector<Cell> over = Run(s, p, channel, part.overlay);
         for (int r = 0; r < p.rows; ++r) {
             Cell& out = grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(channel)];
-            if (!run.empty()) out = run[static_cast<std::size_t>(r) % run.size()];
+            if (!run.empty()) {
+                out = run[static_cast<std::size_t>(r) % run.size()];
+                out.rest_start = out.phrase_start && out.cell.Empty();
+            }
             if (over.empty()) continue;
             const Cell& add = over[static_cast<std::size_t>(r) % over.size()];
             const bool clash = (add.cell.note != s3m::kNoNote && out.cell.note != s3m::kNoNote) ||
@@ -91,41 +93,6 @@ Grid LayOut(const Score& s, const PatternDef& p) {
         }
     }
     return grid;
-}
-
-bool FlowEffect(const s3m::Cell& c) {
-    const int x = c.param >> 4;
-    return c.effect == 1 || c.effect == 2 || c.effect == 3 || c.effect == 20 || (c.effect == 19 && (x == 0xB || x == 0xE));
-}
-
-// Echo channels copy their source `delay` rows later, quieter, across pattern ends.
-void AddEchoes(const Score& s, std::vector<Grid>& timeline) {
-    for (std::size_t k = 0; k < timeline.size(); ++k) {
-        const PatternDef& p = s.patterns[static_cast<std::size_t>(s.orders[k])];
-        for (const auto& [channel, part] : p.channels) {
-            if (!part.echo) continue;
-            const Echo& e = *part.echo;
-            Grid& grid = timeline[k];
-            for (int r = 0; r < static_cast<int>(grid.size()); ++r) {
-                int from_row = r - e.delay;
-                std::size_t from_order = k;
-                while (from_row < 0 && from_order > 0) {
-                    --from_order;
-                    from_row += static_cast<int>(timeline[from_order].size());
-                }
-                Cell out;
-                out.line = e.line;
-                if (from_row >= 0) {
-                    const Cell& src = timeline[from_order][static_cast<std::size_t>(from_row)][static_cast<std::size_t>(e.source)];
-                    out.cell = src.cell;
-                    out.line = src.line;
-                    if (FlowEffect(out.cell)) out.cell.effect = 0, out.cell.param = 0;
-                    if (out.cell.volume != s3m::kNoVolume) out.cell.volume = static_cast<std::uint8_t>((out.cell.volume * e.percent + 50) / 100);
-                }
-                grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(channel)] = out;
-            }
-        }
-    }
 }
 
 [[noreturn]] void Fail(const Cell& c, const std::string& where, const std::string& why) { throw ScoreError(c.line, why + " (" + where + ")"); }
@@ -211,7 +178,8 @@ bool Compose(const std::string& score_text, Composed& out, Refusal& refusal) {
 
         std::vector<Grid> timeline;
         for (std::size_t k = 0; k < s.orders.size(); ++k) timeline.push_back(LayOut(s, s.patterns[static_cast<std::size_t>(s.orders[k])]));
-        AddEchoes(s, timeline);
+        out.warnings.clear();
+        PerformVoices(s, timeline, out.warnings);
 
         std::map<std::vector<std::uint8_t>, std::uint8_t> known;
         out.notes = 0;

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s:%d: %s\n", argv[1], refusal.line, refusal.reason.c_str());
         return 1;
     }
+    for (const composer::Warning& w : song.warnings) std::fprintf(stderr, "%s:%d: warning: %s\n", argv[1], w.line, w.text.c_str());
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(song.bytes.data()), static_cast<std::streamsize>(song.bytes.size()));
     out.close();

@@ -9,12 +9,19 @@
 
 namespace composer {
 
+// Something the score may not mean, shown with its line; the song is still written.
+struct Warning {
+    int line = 0;
+    std::string text;
+};
+
 struct Composed {
     s3m::Module module;
     std::vector<std::uint8_t> bytes;
     double seconds = 0;          // to the end of the song (back at order 0)
     std::uint32_t card_bytes = 0;  // GUS memory the samples take
     int notes = 0;
+    std::vector<Warning> warnings;
 };
 
 struct Refusal {

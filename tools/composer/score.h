@@ -24,6 +24,7 @@ struct InstrumentDef {
     int line = 0;
     std::uint8_t volume = 64;
     instruments::MadeInstrument made;
+    bool Looped() const { return made.sample.loop; }
 };
 
 // One row of a phrase. Notes are semitones from C-0 until the arranger
@@ -43,6 +44,7 @@ struct Phrase {
     std::string name;
     int line = 0;
     std::vector<PhraseCell> rows;
+    bool tie = false;  // ends with '_': its last voice holds on into the next phrase
 };
 
 struct PhraseRef {

@@ -237,6 +237,12 @@ private:
     void PhraseLine(const std::string& raw, int line) {
         for (const std::string& token : Words(raw)) {
             if (token == "|") continue;
+            if (phrase_.tie) throw ScoreError(line, "'_' (tie) must be the last token of phrase '" + phrase_.name + "'");
+            if (token == "_") {
+                if (phrase_.rows.empty()) throw ScoreError(line, "'_' (tie) needs a note before it");
+                phrase_.tie = true;
+                continue;
+            }
             std::size_t at = 0;
             while (at < token.size() && std::string(":!~*").find(token[at]) == std::string::npos) ++at;
             const std::string head = token.substr(0, at);
