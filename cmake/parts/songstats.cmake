@@ -15,4 +15,4 @@ add_executable(tavren-songstats tools/songstats/songstats_main.cpp)
 target_link_libraries(tavren-songstats PRIVATE tavren_songstats tavren_warnings)
 set_target_properties(tavren-songstats PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-target_link_libraries(tavren_tests PRIVATE tavren_songstats)
+target_link_libraries(tavren_tests PRIVATE tavren_songstats PkgConfig::SNDFILE)

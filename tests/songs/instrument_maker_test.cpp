@@ -30,6 +30,9 @@ TEST(InstrumentMaker, LoopsAreSeamlessOnBothCards) {
         {"wave", {"harmonics=1,0,0.05", "breath=0.05", "range=C-5..C-7"}},
         {"chord", {"type=minor", "shape=organ", "range=G-3..D-5"}},
         {"noise", {"loopsec=0.4", "bubbles=5"}},
+        {"wave", {"shape=pulse", "duty=0.3", "pwm=0.15", "range=C-2..C-4", "attack_len=0.5", "loop=0.5"}},
+        {"wave", {"shape=saw", "voices=5", "sweep=2", "range=C-3..C-5", "loop=0.6", "breath=0.02"}},
+        {"wave", {"shape=round", "attack_len=0.6", "punch=3", "shine=2", "range=C-2..C-4"}},
     };
     for (const auto& [recipe, settings] : cases) {
         const auto made = Make(recipe, settings);
@@ -45,6 +48,49 @@ TEST(InstrumentMaker, LoopsAreSeamlessOnBothCards) {
         for (std::uint32_t i = s.loop_start; i < s.loop_end; ++i) mean += s.data[i];
         EXPECT_NEAR(mean / (s.loop_end - s.loop_start), 128.0, 1.0) << recipe;
     }
+}
+
+TEST(InstrumentMaker, MovingWavesSettleAndKeepChangingInTheLoop) {
+    // The attack starts `punch` times louder than the loop and settles; the
+    // loop is long and its first and middle stretches differ (the sound moves).
+    struct Case {
+        std::vector<std::string> settings;
+        double punch;
+        bool moves;  // pulse width or cutoff change within the loop
+    };
+    const std::vector<Case> cases = {
+        {{"shape=pulse", "duty=0.3", "pwm=0.2", "range=C-2..C-4", "attack_len=0.5", "loop=0.5", "shine=0"}, 2, true},
+        {{"shape=saw", "sweep=3", "cutoff=800", "range=C-3..C-5", "loop=0.6", "attack_len=0.8", "punch=1.5", "shine=0"}, 1.5, true},
+        {{"shape=square", "range=C-3..C-5", "loop=0.4", "attack_len=0.3", "punch=3", "shine=0"}, 3, false},
+    };
+    for (const auto& c : cases) {
+        const auto made = Make("wave", c.settings);
+        ASSERT_TRUE(made) << c.settings.front();
+        const auto& s = made->sample;
+        const std::uint32_t loop = s.loop_end - s.loop_start;
+        EXPECT_GE(loop, s.c2 * 3 / 10);
+        auto rms = [&](std::uint32_t from, std::uint32_t to) {
+            double sum = 0;
+            for (std::uint32_t i = from; i < to; ++i) sum += (s.data[i] - 128.0) * (s.data[i] - 128.0);
+            return std::sqrt(sum / (to - from));
+        };
+        const std::uint32_t start = s.c2 / 200;
+        EXPECT_NEAR(rms(start, start + s.c2 / 50) / rms(s.loop_start, s.loop_end), c.punch, 0.25 * c.punch) << c.settings.front();
+        if (!c.moves) continue;
+        // Two stretches of 20 ms, a whole number of cycles and about half a
+        // loop apart: unlike, where a plain cycle would repeat.
+        const std::uint32_t half = static_cast<std::uint32_t>(std::lround(std::round(loop / 2 * 261.63 / s.c2) * s.c2 / 261.63));
+        const std::uint32_t span = s.c2 / 50;
+        double ab = 0, aa = 0, bb = 0;
+        for (std::uint32_t i = 0; i < span; ++i) {
+            const double a = s.data[s.loop_start + i] - 128.0, b = s.data[s.loop_start + half + i] - 128.0;
+            ab += a * b, aa += a * a, bb += b * b;
+        }
+        EXPECT_LT(ab / std::sqrt(aa * bb), 0.95) << c.settings.front();
+    }
+    std::string error;
+    EXPECT_FALSE(Make("wave", {"shape=saw", "pwm=0.1"}, &error));
+    EXPECT_NE(error.find("pwm= needs shape=pulse"), std::string::npos) << error;
 }
 
 TEST(InstrumentMaker, OneShotsEndInSilenceAndReachFullScale) {

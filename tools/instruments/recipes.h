@@ -39,6 +39,10 @@ Sample MakePluck(RecipeInput& in);
 Sample MakeFm(RecipeInput& in);
 Sample MakeAcid(RecipeInput& in);
 Sample MakeChord(RecipeInput& in);
+// `wave` with any of loop attack_len punch shine pwm sweep: a settling attack
+// and a long loop that changes slowly (the plain `wave` stays as it was).
+bool WantsMovement(const Params& p);
+Sample MakeMovingWave(RecipeInput& in);
 
 // Sampled sounds from a SoundFont 2 set (throw SoundFontError with the reason).
 Sample MakeSoundFont(RecipeInput& in);

@@ -8,31 +8,44 @@
 namespace songstats {
 
 bool ReadRender(const std::string& path, Render& out, std::string& error) {
+    // Half an hour at 48 kHz: twice the longest song one would measure.
+    constexpr sf_count_t kMostFrames = 48000ll * 1800;
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) {
         error = sf_strerror(nullptr);
         return false;
     }
-    if (info.channels < 1 || info.channels > 8 || info.samplerate < 1000 || info.frames < 0 || info.frames > 48000ll * 7200) {
+    if (info.channels < 1 || info.channels > 8 || info.samplerate < 1000 || info.samplerate > 192000 || info.frames < 0 ||
+        info.frames > kMostFrames) {
         sf_close(file);
-        error = "not a render this tool reads (channels, rate or length out of range)";
+        error = "not a render this tool reads (1..8 channels, 1..192 kHz, up to 30 minutes)";
         return false;
     }
-    const auto frames = static_cast<std::size_t>(info.frames);
     const auto channels = static_cast<std::size_t>(info.channels);
-    std::vector<float> data(frames * channels);
-    const sf_count_t got = sf_readf_float(file, data.data(), info.frames);
-    sf_close(file);
-    const std::size_t n = got > 0 ? static_cast<std::size_t>(got) : 0;
+    out = Render{};
     out.rate = info.samplerate;
-    out.left.resize(n);
-    out.right.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        out.left[i] = data[i * channels];
-        out.right[i] = data[i * channels + (channels > 1 ? 1 : 0)];
+    out.left.reserve(static_cast<std::size_t>(info.frames));
+    out.right.reserve(static_cast<std::size_t>(info.frames));
+    std::vector<float> block(4096 * channels);
+    for (sf_count_t got; (got = sf_readf_float(file, block.data(), 4096)) > 0;) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
+            out.left.push_back(block[i * channels]);
+            out.right.push_back(block[i * channels + (channels > 1 ? 1 : 0)]);
+        }
+        if (static_cast<sf_count_t>(out.left.size()) > kMostFrames) break;
     }
+    sf_close(file);
     return true;
+}
+
+double AlignToSong(Render& r, double song_seconds) {
+    const auto keep = static_cast<std::size_t>(std::max(0.0, song_seconds) * r.rate);
+    if (keep >= r.left.size()) return 0;
+    const auto drop = static_cast<std::ptrdiff_t>(r.left.size() - keep);
+    r.left.erase(r.left.begin(), r.left.begin() + drop);
+    r.right.erase(r.right.begin(), r.right.begin() + drop);
+    return static_cast<double>(drop) / r.rate;
 }
 
 std::vector<double> LoudnessCurve(const Render& r, double window_s, double step_s, double until_s) {

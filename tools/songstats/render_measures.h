@@ -16,6 +16,12 @@ struct Render {
 // Reads a WAV (or any file libsndfile reads); mono is taken as both channels.
 bool ReadRender(const std::string& path, Render& out, std::string& error);
 
+// A render by tavren-play ends where the song ends and begins with the
+// machine's start-up: keeps the last `song_seconds` (all of a shorter
+// render), so that render time 0 is the song's first row. Returns the
+// seconds left out.
+double AlignToSong(Render& r, double song_seconds);
+
 inline constexpr double kSilenceDb = -120;
 
 // RMS in dBFS of windows of `window_s` every `step_s` from 0, each lying

@@ -36,9 +36,10 @@ void FindHangingVoices(const SongTrace& trace, ScoreMeasures& out) {
             ++out.hanging_count;
             const double seconds = trace.ticks[visit.end_tick - 1].time_s + trace.ticks[visit.end_tick - 1].length_s -
                                    trace.ticks[visit.first_tick].time_s;
-            if (!open) run = HangingVoice{c, visit.order, visit.order, trace.Voice(visit.first_tick, c).note, 0};
+            if (!open) run = HangingVoice{c, visit.order, visit.order, trace.Voice(visit.first_tick, c).note, 0, visit.first_tick, 0};
             open = true;
             run.last_order = visit.order;
+            run.end_tick = visit.end_tick;
             run.seconds += seconds;
         }
         close();
@@ -82,7 +83,7 @@ double WeightedPercentile(std::vector<std::pair<double, double>> value_weight, d
 
 ScoreMeasures MeasureScore(const SongTrace& trace) {
     ScoreMeasures out;
-    for (const auto& [pattern, row] : trace.rows_read) {
+    for (const auto& [tick, pattern, row] : trace.rows_read) {
         if (pattern >= trace.patterns.size() || row >= trace.patterns[pattern].size()) continue;
         const auto& cells = trace.patterns[pattern][row];
         for (int c = 0; c < trace.channels; ++c) {

@@ -15,6 +15,7 @@ struct HangingVoice {
     std::uint16_t last_order = 0;
     std::uint8_t note = 0;
     double seconds = 0;  // consecutive pattern visits without an entry, joined
+    std::size_t first_tick = 0, end_tick = 0;
 };
 
 struct ScoreMeasures {

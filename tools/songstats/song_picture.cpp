@@ -117,9 +117,17 @@ int DrawSpectrogram(Canvas& c, int top, const Render& r) {
 
 int BandHeight(int channels) { return std::clamp(320 / std::max(1, channels), 8, 24); }
 
-int DrawChannels(Canvas& c, int top, const SongTrace& trace, double seconds) {
-    c.Text(kLeft, top, "CHANNELS: BRIGHTNESS = LEVEL, GREEN = SAMPLE, ORANGE = LOOP UNDER 0.1 S, WHITE = PITCH C-2 TO C-8", kInk);
+int DrawChannels(Canvas& c, int top, const SongTrace& trace, const ScoreMeasures& score, double seconds) {
+    c.Text(kLeft, top,
+           "CHANNELS: BRIGHTNESS = LEVEL; GREEN = NO LOOP, BLUE = IN A LOOP, ORANGE = LOOP UNDER 0.1 S; WHITE = PITCH C-2 TO C-8; "
+           "RED = HANGING; TOP MARKS = ORDERS",
+           kInk);
     top += 10;
+    auto x_of_tick = [&](std::size_t t) {
+        return kLeft + static_cast<int>(std::lround(trace.ticks[std::min(t, trace.ticks.size() - 1)].time_s / seconds * kPlotWidth));
+    };
+    if (!trace.ticks.empty())
+        for (const OrderVisit& v : trace.visits) c.Box(x_of_tick(v.first_tick), top - 3, 1, 3, kInk);
     const int band = BandHeight(trace.channels);
     std::size_t tick = 0;
     for (int x = 0; x < kPlotWidth; ++x) {
@@ -127,7 +135,7 @@ int DrawChannels(Canvas& c, int top, const SongTrace& trace, double seconds) {
         const std::size_t first = tick;
         while (tick < trace.ticks.size() && trace.ticks[tick].time_s < until) ++tick;
         for (int ch = 0; ch < trace.channels; ++ch) {
-            int level = 0, sounding = 0, short_loop = 0;
+            int level = 0, sounding = 0, short_loop = 0, in_loop = 0;
             double pitch = 0;
             int pitched = 0;
             for (std::size_t t = first; t < tick; ++t) {
@@ -136,6 +144,7 @@ int DrawChannels(Canvas& c, int top, const SongTrace& trace, double seconds) {
                 ++sounding;
                 level = std::max<int>(level, v.level);
                 if (v.flags & kShortLoop) ++short_loop;
+                if (v.flags & kInLoop) ++in_loop;
                 if (v.pitch > 0) {
                     pitch += v.pitch;
                     ++pitched;
@@ -146,16 +155,23 @@ int DrawChannels(Canvas& c, int top, const SongTrace& trace, double seconds) {
                 c.Box(kLeft + x, y0, 1, band - 1, Rgb{22, 22, 28});
                 continue;
             }
-            const double b = 0.2 + 0.8 * level / 64.0;
-            const bool orange = short_loop * 2 > sounding;
-            const Rgb colour = orange ? Rgb{static_cast<std::uint8_t>(250 * b), static_cast<std::uint8_t>(120 * b), static_cast<std::uint8_t>(20 * b)}
-                                      : Rgb{static_cast<std::uint8_t>(30 * b), static_cast<std::uint8_t>(190 * b), static_cast<std::uint8_t>(120 * b)};
+            const double b = 0.3 + 0.7 * level / 64.0;
+            // The hue of most of the column's sounding ticks.
+            Rgb hue{40, 200, 90};
+            if (short_loop * 2 > sounding) hue = Rgb{250, 120, 20};
+            else if (in_loop * 2 > sounding) hue = Rgb{60, 120, 240};
+            const Rgb colour{static_cast<std::uint8_t>(hue.r * b), static_cast<std::uint8_t>(hue.g * b), static_cast<std::uint8_t>(hue.b * b)};
             c.Box(kLeft + x, y0, 1, band - 1, colour);
             if (pitched > 0) {
                 const double p = std::clamp((pitch / pitched - kLowestPitch) / (kHighestPitch - kLowestPitch), 0.0, 1.0);
                 c.Set(kLeft + x, y0 + static_cast<int>(std::lround((1 - p) * (band - 2))), Rgb{255, 255, 255});
             }
         }
+    }
+    for (const HangingVoice& h : score.hanging) {
+        const int x0 = x_of_tick(h.first_tick), x1 = x_of_tick(h.end_tick);
+        const int mark = std::max(2, band / 3);
+        c.Box(x0, top + h.channel * band + band - 1 - mark, std::max(1, x1 - x0), mark, Rgb{255, 30, 30});
     }
     for (int ch = 0; ch < trace.channels; ++ch) {
         const std::string label = std::to_string(ch + 1);
@@ -167,7 +183,8 @@ int DrawChannels(Canvas& c, int top, const SongTrace& trace, double seconds) {
 }
 
 int DrawLoudness(Canvas& c, int top, const Render& r, double seconds) {
-    c.Text(kLeft, top, "LOUDNESS, RMS DBFS: GREY = 100 MS WINDOWS, YELLOW = 1 S WINDOWS; RED LINE -40", kInk);
+    c.Text(kLeft, top, "LOUDNESS, RMS DBFS: GREY = RANGE OF 100 MS WINDOWS, YELLOW = 1 S WINDOWS, CYAN = THEIR 10TH AND 95TH PERCENTILE; RED LINE -40",
+           kInk);
     top += 10;
     auto y_of = [&](double db) {
         const double v = std::clamp((db - kCurveFloorDb) / -kCurveFloorDb, 0.0, 1.0);
@@ -181,9 +198,21 @@ int DrawLoudness(Canvas& c, int top, const Render& r, double seconds) {
     const std::vector<double> fine = LoudnessCurve(r, 0.1, 0.1, seconds);
     const std::vector<double> coarse = LoudnessCurve(r, 1.0, 1.0, seconds);
     auto x_of = [&](double t) { return kLeft + static_cast<int>(std::lround(t / seconds * (kPlotWidth - 1))); };
+    std::vector<std::pair<int, int>> span(kPlotWidth, {-1, -1});  // highest and lowest y of each column
     for (std::size_t i = 0; i < fine.size(); ++i) {
-        const int x = x_of(0.1 * static_cast<double>(i) + 0.05);
-        c.Box(x, y_of(fine[i]), 1, y_of(kCurveFloorDb) - y_of(fine[i]) + 1, Rgb{90, 90, 100});
+        const int x = std::clamp(x_of(0.1 * static_cast<double>(i) + 0.05) - kLeft, 0, kPlotWidth - 1);
+        auto& [high, low] = span[static_cast<std::size_t>(x)];
+        const int y = y_of(fine[i]);
+        high = high < 0 ? y : std::min(high, y);
+        low = std::max(low, y);
+    }
+    for (int x = 0; x < kPlotWidth; ++x) {
+        const auto [high, low] = span[static_cast<std::size_t>(x)];
+        if (high >= 0) c.Box(kLeft + x, high, 1, low - high + 1, Rgb{110, 110, 125});
+    }
+    for (double p : {10.0, 95.0}) {
+        const int y = y_of(Percentile(coarse, p));
+        for (int x = 0; x < kPlotWidth; x += 6) c.Box(kLeft + x, y, 3, 1, Rgb{60, 220, 230});
     }
     for (std::size_t i = 0; i < coarse.size(); ++i) {
         const int y = y_of(coarse[i]);
@@ -199,7 +228,7 @@ int DrawLoudness(Canvas& c, int top, const Render& r, double seconds) {
 
 }  // namespace
 
-bool WriteSongPicture(const std::string& path, const SongTrace& trace, const Render* render, const std::string& title,
+bool WriteSongPicture(const std::string& path, const SongTrace& trace, const ScoreMeasures& score, const Render* render, const std::string& title,
                       std::string& error) {
     const double seconds = std::max(1.0, trace.length_s);
     int height = 24 + 10 + trace.channels * BandHeight(trace.channels) + 16 + 8;
@@ -208,7 +237,7 @@ bool WriteSongPicture(const std::string& path, const SongTrace& trace, const Ren
     c.Text(kLeft, 6, title + "  " + s3mtrace::MinutesSeconds(trace.length_s) + "  " + std::to_string(trace.channels) + " CH", Rgb{255, 255, 255}, 2);
     int y = 24;
     if (render != nullptr) y = DrawSpectrogram(c, y, *render) + 8;
-    y = DrawChannels(c, y, trace, seconds) + 8;
+    y = DrawChannels(c, y, trace, score, seconds) + 8;
     if (render != nullptr) DrawLoudness(c, y, *render, seconds);
     return c.WritePng(path, error);
 }

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "tools/songstats/render_measures.h"
+#include "tools/songstats/score_measures.h"
 #include "tools/songstats/song_trace.h"
 
 namespace songstats {
 
 // `render` may be null: the picture then shows the channels only.
-bool WriteSongPicture(const std::string& path, const SongTrace& trace, const Render* render, const std::string& title,
+bool WriteSongPicture(const std::string& path, const SongTrace& trace, const ScoreMeasures& score, const Render* render, const std::string& title,
                       std::string& error);
 
 }  // namespace songstats

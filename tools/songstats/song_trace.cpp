@@ -69,7 +69,7 @@ public:
         if (out.visits.empty() || out.visits.back().order != m.playedOrder)
             out.visits.push_back(OrderVisit{tick, tick, m.playedOrder, m.playedPattern});
         out.visits.back().end_tick = tick + 1;
-        if (v.row_tick && !v.delay_repeat) out.rows_read.emplace_back(m.playedPattern, m.playedRow);
+        if (v.row_tick && !v.delay_repeat) out.rows_read.push_back(SongTrace::RowRead{tick, m.playedPattern, m.playedRow});
         for (int c = 0; c < channels; ++c) out.voices.push_back(Step(m, v.channels[c], v.update_flags[c], voices_[static_cast<std::size_t>(c)], length_s));
     }
 
@@ -141,6 +141,24 @@ private:
     std::array<Voice, kChannelCount> voices_{};
 };
 
+// Cuts the trace where the playback first returns to an order already played.
+void KeepOneRun(SongTrace& out) {
+    std::vector<bool> played(65536, false);
+    for (std::size_t v = 0; v < out.visits.size(); ++v) {
+        if (!played[out.visits[v].order]) {
+            played[out.visits[v].order] = true;
+            continue;
+        }
+        const std::size_t end = out.visits[v].first_tick;
+        out.visits.resize(v);
+        out.ticks.resize(end);
+        out.voices.resize(end * static_cast<std::size_t>(out.channels));
+        while (!out.rows_read.empty() && out.rows_read.back().tick >= end) out.rows_read.pop_back();
+        out.length_s = out.ticks.empty() ? 0 : out.ticks.back().time_s + out.ticks.back().length_s;
+        return;
+    }
+}
+
 }  // namespace
 
 SongTrace TraceSong(const std::filesystem::path& file, double max_seconds) {
@@ -160,6 +178,7 @@ SongTrace TraceSong(const std::filesystem::path& file, double max_seconds) {
     out.ended = r.ended;
     out.length_s = r.ended ? r.length_s : r.played_s;
     out.channels = r.channel_count > kChannelCount ? kChannelCount : r.channel_count;
+    if (!out.ended) KeepOneRun(out);
     return out;
 }
 

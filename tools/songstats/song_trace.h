@@ -49,23 +49,28 @@ struct SongTrace {
     bool loaded = false;
     std::string error;
     bool ended = false;
-    double length_s = 0;  // to the first end of song, or the time traced
+    double length_s = 0;  // to the first end of song, or over one run through the orders
     int channels = 0;
     std::uint32_t card_bytes = 0;  // GUS memory of all samples
     std::vector<Tick> ticks;
     std::vector<VoiceTick> voices;  // ticks.size() x channels, tick-major
     std::vector<OrderVisit> visits;
     std::vector<PatternCells> patterns;  // every pattern of the file, decoded
-    // Every row the playback reads (a row repeated by SEx once): pattern and row.
-    std::vector<std::pair<std::uint8_t, std::uint8_t>> rows_read;
+    // Every row the playback reads (a row repeated by SEx once).
+    struct RowRead {
+        std::size_t tick;
+        std::uint8_t pattern, row;
+    };
+    std::vector<RowRead> rows_read;
 
     const VoiceTick& Voice(std::size_t tick, int channel) const {
         return voices[tick * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)];
     }
 };
 
-// Traces up to the first end of song, or `max_seconds` of song time for a
-// song that does not end.
+// Traces up to the first end of song. A song that does not end within
+// `max_seconds` (it jumps back for ever) is traced for one run through its
+// orders: up to where the playback first comes back to an order it played.
 SongTrace TraceSong(const std::filesystem::path& file, double max_seconds);
 
 }  // namespace songstats

@@ -21,7 +21,9 @@ constexpr const char* kUsage =
     "Plays SONG with the music library's sequencer without sound (as s3mtrace\n"
     "does) and follows each channel's voice as a GUS plays it; RENDER is the\n"
     "song rendered by tavren-play (any WAV). The song's time runs from the first\n"
-    "row to the first end of song (or T seconds, default 1200, if it never ends).\n"
+    "row to the first end of song; a song that does not end within T seconds\n"
+    "(default 1200: it jumps back for ever) is measured over one run through\n"
+    "its orders, up to where the playback first returns to an order it played.\n"
     "\n"
     "Voice model: a note (or an O offset, or a retrigger) starts the channel's\n"
     "sample at its offset; the position advances by the playback rate (the\n"
@@ -33,7 +35,8 @@ constexpr const char* kUsage =
     "ended when it reaches it.\n"
     "\n"
     "Measures (each printed with its name):\n"
-    "  length        song time to the first end of song (m:ss); 'no end' if none\n"
+    "  length        song time to the first end of song (m:ss), or of the one run\n"
+    "                through the orders followed by '*' for a song without end\n"
     "  channels      channels the song plays\n"
     "  notes         cells with a note (not a cut) in the rows the playback\n"
     "                reads, each time it reads them (a row repeated by SEx once)\n"
@@ -56,13 +59,14 @@ constexpr const char* kUsage =
     "  voices        voices sounding at once: time-weighted mean and 90th\n"
     "                percentile over the song's ticks\n"
     "With RENDER (loudness = RMS of both channels together in dBFS, a full-scale\n"
-    "square wave reading 0; digital silence reads -120):\n"
+    "square wave reading 0; digital silence reads -120). tavren-play's render\n"
+    "ends where the song ends: its last <length> seconds are taken as the song\n"
+    "(the machine's start-up before them is left out), all of a shorter one.\n"
     "  dynamic range 95th minus 10th percentile (linear between ranks) of the\n"
-    "                loudness of whole 1 s windows from the render's start up to\n"
-    "                the song's length (or the render's, if shorter). Must be\n"
-    "                >= 6 dB.\n"
-    "  end           the loudest 250 ms window (10 ms steps) in the last 2 s of\n"
-    "                that span, in dBFS. Must be below -40.\n"
+    "                loudness of the song's whole 1 s windows from its first row\n"
+    "                (a last part shorter than 1 s left out). Must be >= 6 dB.\n"
+    "  end           the loudest 250 ms window (10 ms steps) in the song's last\n"
+    "                2 s, in dBFS. Must be below -40.\n"
     "  plateau       the first second at which the mean of five 1 s windows\n"
     "                reaches the 95th percentile minus 3 dB, and the share of\n"
     "                the 1 s windows from there on within 2 dB of their median\n"
@@ -181,18 +185,23 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tavren-songstats: %s: %s\n", o.render.c_str(), error.c_str());
             return 1;
         }
+        const double render_s = render.Seconds();
+        const double lead_in = songstats::AlignToSong(render, trace.length_s);
+        if (lead_in > 2 || render_s < trace.length_s - 0.5)
+            std::fprintf(stderr, "tavren-songstats: %s: the render (%.1f s) and the song (%.1f s) differ in length: is it this song's?\n",
+                         o.render.c_str(), render_s, trace.length_s);
         heard = songstats::MeasureRender(render, trace.length_s);
     }
     if (!o.png.empty()) {
         std::string error;
-        if (!songstats::WriteSongPicture(o.png, trace, have_render ? &render : nullptr, Name(o.song), error)) {
+        if (!songstats::WriteSongPicture(o.png, trace, score, have_render ? &render : nullptr, Name(o.song), error)) {
             std::fprintf(stderr, "tavren-songstats: %s: %s\n", o.png.c_str(), error.c_str());
             return 1;
         }
     }
 
     Checks checks{o.check};
-    const std::string length = trace.ended ? s3mtrace::MinutesSeconds(trace.length_s) : "no end";
+    const std::string length = s3mtrace::MinutesSeconds(trace.length_s) + (trace.ended ? "" : "*");
     const char* shaping_mark = checks.Mark(score.shaping_per_note >= 0.4, "!");
     const char* loop_mark = checks.Mark(score.short_loop_share * 100 <= o.loop_limit, "!");
     const char* hang_mark = checks.Mark(score.hanging_count == 0, "!");
