@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/songs/composed.h"
 #include "tools/composer/composer.h"
 
 namespace {
@@ -19,19 +20,8 @@ std::string Score(const std::string& body, const std::string& length = "0:01 0:5
            body;
 }
 
-struct Played {
-    composer::Composed song;
-    bool ok = false;
-    std::string why;
-};
-
-Played Compose(const std::string& text) {
-    Played p;
-    composer::Refusal refusal;
-    p.ok = composer::Compose(text, p.song, refusal);
-    p.why = std::to_string(refusal.line) + ": " + refusal.reason;
-    return p;
-}
+using Played = testing_support::Composed;
+const auto Compose = testing_support::ComposeScore;
 
 // Whether a looped sample still sounds on `channel` at the end of each row,
 // the song played in order: notes, cuts, the volume column and D slides.

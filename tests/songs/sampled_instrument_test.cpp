@@ -265,8 +265,10 @@ TEST(SampledInstrument, GeneralMidiProgramsAcrossRanges) {
         {{"preset=73", "range=C-4..C-6"}, true},   // flute
         {{"preset=33", "range=C-2..C-4"}, true},   // finger bass
         {{"name=nylon", "range=E-2..E-4"}, true},  // nylon guitar
+        {{"preset=71", "range=C-3..C-5"}, true},   // clarinet: a short recording, whole turns of its loop
+        {{"preset=80", "range=C-4..C-6"}, true},   // square lead: one cycle
         {{"key=36"}, false},                        // kit: bass drum
-        {{"key=42"}, false},                        // closed hat
+        {{"key=42", "preset=25"}, false},           // TR-808 kit: closed hat
     };
     for (const auto& c : cases) {
         const std::string what = c.settings.front();

@@ -245,14 +245,16 @@ Render RenderSong(const std::string& card, const Song& song, const fs::path& wav
     return r;
 }
 
-// The song sounds from its first row to its end: one stretch of sound as
-// long as the song, with no silence of two seconds or more inside it.
+// The song sounds from its first row to its tail: one stretch of sound,
+// with no silence of two seconds or more inside it. A song fades out by its
+// last row, so its last seconds may be quiet, but not more than a tail's 6 s.
 void ExpectSoundsThrough(const Render& r, const Song& song, int seconds) {
     const auto stretches = SoundStretches(r, 2.0);
     ASSERT_FALSE(stretches.empty()) << song.file;
     EXPECT_EQ(stretches.size(), 1u) << song.file << ": a silence inside the song";
     EXPECT_LT(stretches.front().first, 1.0) << song.file;
-    EXPECT_NEAR(stretches.back().second, seconds, 2.0) << song.file;
+    EXPECT_GE(stretches.back().second, seconds - 6.0) << song.file;
+    EXPECT_LE(stretches.back().second, seconds + 2.0) << song.file;
 }
 
 // One case per song, so that the renders run side by side.

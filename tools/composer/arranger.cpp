@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "tools/composer/articulation.h"
 #include "tools/composer/composer.h"
 #include "tools/composer/grid.h"
 #include "tools/composer/score.h"
@@ -15,6 +16,7 @@ namespace composer {
 
 namespace {
 
+constexpr std::uint8_t kEffectG = 'G' - 'A' + 1;
 constexpr int kMaxOrders = 253;       // the start marker and the end test need 254 and 255
 constexpr std::uint32_t kMaxCardBytes = 450 * 1024;
 constexpr std::size_t kMaxTitle = 24;  // the status strip shows the order count after it
@@ -32,11 +34,14 @@ void CheckTitle(const Score& s) {
 // A channel's phrases one after the other, looped to fill the pattern.
 std::vector<Cell> Run(const Score& s, const PatternDef& p, int channel, const std::vector<PhraseRef>& refs) {
     std::vector<Cell> run;
+    std::uint64_t occurrence = 0;
     for (const PhraseRef& ref : refs) {
         const Phrase& phrase = s.phrases[static_cast<std::size_t>(ref.phrase)];
         for (int r = 0; r < ref.repeat; ++r) {
-            for (std::size_t at = 0; at < phrase.rows.size(); ++at) {
-                const PhraseCell& pc = phrase.rows[at];
+            std::vector<PhraseCell> played = phrase.rows;
+            Articulate(s, phrase, Seed(Seed(Seed(Seed(0, phrase.name), p.name), static_cast<std::uint64_t>(channel)), occurrence++), played);
+            for (std::size_t at = 0; at < played.size(); ++at) {
+                const PhraseCell& pc = played[at];
                 Cell c;
                 c.line = pc.line;
                 c.phrase_start = at == 0;
@@ -51,6 +56,7 @@ std::vector<Cell> Run(const Score& s, const PatternDef& p, int channel, const st
                                                       ".." + instruments::NoteName(ins.made.highest));
                     c.cell.note = NoteByte(note);
                     c.cell.instrument = static_cast<std::uint8_t>(pc.instrument + 1);
+                    c.rub = phrase.play.rub;
                 } else if (pc.kind == PhraseCell::Kind::kCut) {
                     c.cell.note = s3m::kNoteCut;
                 }
@@ -58,6 +64,11 @@ std::vector<Cell> Run(const Score& s, const PatternDef& p, int channel, const st
                     c.cell.volume = static_cast<std::uint8_t>(std::min(64, (pc.volume * ref.percent * s.gain + 5000) / 10000));
                 c.cell.effect = pc.effect;
                 c.cell.param = pc.param;
+                if (pc.glide_rows || pc.glide_more) {
+                    c.glide_rows = pc.glide_rows;
+                    c.glide_more = pc.glide_more;
+                    c.cell.effect = kEffectG;  // the speed follows once the note before is known
+                }
                 run.push_back(c);
             }
         }
@@ -87,9 +98,12 @@ Grid LayOut(const Score& s, const PatternDef& p) {
             if (clash)
                 throw ScoreError(add.line, "what is laid over channel " + std::to_string(channel) + " of pattern '" + p.name + "' meets a full field on row " +
                                                std::to_string(r) + " (line " + std::to_string(out.line) + ")");
-            if (add.cell.note != s3m::kNoNote) out.cell.note = add.cell.note, out.cell.instrument = add.cell.instrument, out.line = add.line;
+            if (add.cell.note != s3m::kNoNote) out.cell.note = add.cell.note, out.cell.instrument = add.cell.instrument, out.line = add.line, out.rub = add.rub;
             if (add.cell.volume != s3m::kNoVolume) out.cell.volume = add.cell.volume;
-            if (add.cell.effect) out.cell.effect = add.cell.effect, out.cell.param = add.cell.param, out.line = add.line;
+            if (add.cell.effect) {
+                out.cell.effect = add.cell.effect, out.cell.param = add.cell.param, out.line = add.line;
+                out.glide_rows = add.glide_rows, out.glide_more = add.glide_more;
+            }
         }
     }
     return grid;
@@ -97,10 +111,14 @@ Grid LayOut(const Score& s, const PatternDef& p) {
 
 [[noreturn]] void Fail(const Cell& c, const std::string& where, const std::string& why) { throw ScoreError(c.line, why + " (" + where + ")"); }
 
-void CheckCell(const Cell& c, const std::string& where) {
+void CheckCell(const Score& s, const Cell& c, const std::string& where) {
     const auto fail = [&](const std::string& why) { Fail(c, where, why); };
     if (c.cell.volume != s3m::kNoVolume && c.cell.volume > 64) fail("volume above 64 plays silent");
     if (c.cell.note < 0x80 && (c.cell.instrument == 0 || c.cell.volume == s3m::kNoVolume)) fail("a note needs its instrument and a volume");
+    if (c.cell.effect == 'O' - 'A' + 1 && c.cell.note < 0x80 && c.cell.instrument > 0 &&
+        c.cell.param * 256u >= s.instruments[c.cell.instrument - 1u].made.sample.data.size())
+        fail("O" + std::string(1, "0123456789ABCDEF"[c.cell.param >> 4]) + "0123456789ABCDEF"[c.cell.param & 15] + " starts past the end of instrument '" +
+             s.instruments[c.cell.instrument - 1u].name + "'");
     if (!c.cell.effect) return;
     const char letter = static_cast<char>('A' + c.cell.effect - 1);
     const int p = c.cell.param, x = p >> 4;
@@ -180,6 +198,8 @@ bool Compose(const std::string& score_text, Composed& out, Refusal& refusal) {
         for (std::size_t k = 0; k < s.orders.size(); ++k) timeline.push_back(LayOut(s, s.patterns[static_cast<std::size_t>(s.orders[k])]));
         out.warnings.clear();
         PerformVoices(s, timeline, out.warnings);
+        WarnClashes(s, timeline, out.warnings);
+        WarnNearCopies(s, timeline, out.warnings);
 
         std::map<std::vector<std::uint8_t>, std::uint8_t> known;
         out.notes = 0;
@@ -192,7 +212,7 @@ bool Compose(const std::string& score_text, Composed& out, Refusal& refusal) {
             for (std::size_t r = 0; r < grid.size(); ++r) {
                 for (std::size_t c = 0; c < grid[r].size(); ++c) {
                     const Cell& cell = grid[r][c];
-                    CheckCell(cell, "order " + std::to_string(k) + ", pattern '" + def.name + "', row " + std::to_string(r) + ", channel " + std::to_string(c));
+                    CheckCell(s, cell, "order " + std::to_string(k) + ", pattern '" + def.name + "', row " + std::to_string(r) + ", channel " + std::to_string(c));
                     pattern.rows[r][c] = cell.cell;
                     if (cell.cell.note < 0x80) ++out.notes;
                     key.insert(key.end(), {cell.cell.note, cell.cell.instrument, cell.cell.volume, cell.cell.effect, cell.cell.param});

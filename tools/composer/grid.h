@@ -15,6 +15,9 @@ struct Cell {
     bool phrase_start = false;  // the first row of a phrase on its channel
     bool rest_start = false;    // ... and the phrase itself puts nothing there: the voice before it ends
     bool tie_end = false;       // the last row of a phrase that holds its voice on ('_')
+    int glide_rows = 0;         // a G into this note, its speed worked out when the note before is known
+    bool glide_more = false;    // ... and a row that carries it on
+    bool rub = false;           // a clash with this note is meant
 };
 using Grid = std::vector<std::vector<Cell>>;  // [row][channel]
 
@@ -38,6 +41,7 @@ struct Voice {
     int line = 0;         // the score line that started the voice
     bool echoed = false;  // an echo channel's copy of its source's note
     bool tied = false;    // the last phrase on the channel ended with '_'
+    bool rub = false;     // its note may clash: the score means it
     bool Sounding() const { return looped && volume > 0; }
 };
 // Advances the voice over one row: the note, the volume column, D slides and SC cuts.
@@ -49,5 +53,11 @@ void StepVoice(const Score& s, Voice& v, const Cell& c, const Clock& clock);
 // rest, echoes whose source moves on). Warns where the last row leaves a
 // looped voice sounding.
 void PerformVoices(const Score& s, std::vector<Grid>& timeline, std::vector<Warning>& warnings);
+
+// Warns where two sustained pitched voices sit a semitone or a minor ninth
+// apart for more than a beat (unless a phrase says `rub`), and where two
+// patterns are near copies.
+void WarnClashes(const Score& s, const std::vector<Grid>& timeline, std::vector<Warning>& warnings);
+void WarnNearCopies(const Score& s, const std::vector<Grid>& timeline, std::vector<Warning>& warnings);
 
 }  // namespace composer

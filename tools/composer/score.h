@@ -24,7 +24,9 @@ struct InstrumentDef {
     int line = 0;
     std::uint8_t volume = 64;
     instruments::MadeInstrument made;
+    std::vector<int> tones{0};  // semitones above the note that sound (a sampled chord holds several)
     bool Looped() const { return made.sample.loop; }
+    bool Pitched() const { return made.lowest < made.highest; }  // drums and noise play at one note
 };
 
 // One row of a phrase. Notes are semitones from C-0 until the arranger
@@ -37,7 +39,23 @@ struct PhraseCell {
     int volume = -1;      // -1 = none
     std::uint8_t effect = 0;  // 1..26 = A..Z
     std::uint8_t param = 0;
+    int glide_rows = 0;       // a note that glides in from the one before over this many rows ('@')
+    bool glide_more = false;  // a row that goes on with the glide above it
+    bool rub = false;         // a clash with this note is meant
     int line = 0;
+};
+
+// How a phrase plays its notes, beyond what each token says.
+struct Articulation {
+    int accent = 0;        // added to the volume of notes on strong rows
+    int accent_every = 0;  // rows from one strong row to the next (0: the song's beat)
+    int humanize = 0;      // up to this much louder or softer on each note, the same in every build
+    int decay = -1;        // percent: a held note falls to this share of its volume by its last row
+    int swell = -1;        // percent: a held note starts at this share of its volume and rises to it
+    std::uint8_t vibrato = 0, vibrato_param = 0;  // H or U on the rows of a held note...
+    int vibrato_after = 2;                        // ...from this many rows after it starts
+    std::vector<std::uint8_t> offsets;            // O on each instrument's hits in turn (0: from the start)
+    bool rub = false;                             // its notes may sit a semitone from others: meant
 };
 
 struct Phrase {
@@ -45,6 +63,7 @@ struct Phrase {
     int line = 0;
     std::vector<PhraseCell> rows;
     bool tie = false;  // ends with '_': its last voice holds on into the next phrase
+    Articulation play;
 };
 
 struct PhraseRef {
@@ -85,6 +104,7 @@ struct Score {
     int gain = 100;  // percent applied to every volume: the song's loudness against the others
     int channels = 0;
     int channels_line = 0;
+    int beat = 4;  // rows a beat
     std::vector<int> pans;  // 0..15 per channel
     double min_seconds = 155;
     double max_seconds = 295;

@@ -13,6 +13,7 @@ namespace composer {
 namespace {
 
 constexpr int kMaxRows = 64;
+constexpr const char* kSuffixes = ":!~*@";
 
 std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> out;
@@ -48,6 +49,16 @@ int HexDigit(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
+}
+
+// The tones of a sampled chord above its root, as the instrument maker tunes them (just, in close position).
+std::vector<int> ChordTones(const std::string& type) {
+    static const std::map<std::string, std::vector<int>> kTones = {
+        {"major", {0, 4, 7, 12}}, {"minor", {0, 3, 7, 12}}, {"sus2", {0, 2, 7, 12}}, {"sus4", {0, 5, 7, 12}},
+        {"fifth", {0, 7, 12}},    {"min7", {0, 3, 7, 10}},  {"maj7", {0, 4, 7, 11}},
+    };
+    const auto it = kTones.find(type);
+    return it == kTones.end() ? std::vector<int>{0} : it->second;
 }
 
 class Parser {
@@ -113,6 +124,9 @@ private:
             need(2);
             score_.channels = Integer(w[1], line, "channel count", 1, 32);
             score_.channels_line = line;
+        } else if (key == "beat") {
+            need(2);
+            score_.beat = Integer(w[1], line, "rows a beat", 1, 64);
         } else if (key == "pan") {
             if (score_.channels == 0) throw ScoreError(line, "'pan' comes after 'channels'");
             need(static_cast<std::size_t>(score_.channels) + 1);
@@ -158,6 +172,7 @@ private:
         auto made = instruments::MakeInstrument(w[2], params, def.name, error);
         if (!made) throw ScoreError(line, "instrument '" + def.name + "': " + error);
         def.made = std::move(*made);
+        if (w[2] == "chord") def.tones = ChordTones(params.Word("type", "major"));
         instrument_index_[def.name] = static_cast<int>(score_.instruments.size());
         score_.instruments.push_back(std::move(def));
     }
@@ -166,7 +181,9 @@ private:
         if (w.size() < 2 || !IsName(w[1])) throw ScoreError(line, "'phrase' needs a name starting with a small letter");
         if (phrase_index_.count(w[1])) throw ScoreError(line, "phrase '" + w[1] + "' is defined twice");
         block_ = Block::kPhrase;
-        phrase_ = Phrase{w[1], line, {}};
+        phrase_ = Phrase{};
+        phrase_.name = w[1];
+        phrase_.line = line;
         phrase_instrument_ = -1;
         phrase_volume_ = -1;
         phrase_step_ = 1;
@@ -176,8 +193,55 @@ private:
             if (key == "inst") phrase_instrument_ = FindInstrument(value, line);
             else if (key == "vol") phrase_volume_ = Integer(value, line, "volume", 0, 64);
             else if (key == "step") phrase_step_ = Integer(value, line, "step", 1, 64);
-            else throw ScoreError(line, "phrase setting '" + w[i] + "' unknown (inst=, vol=, step=)");
+            else if (!PlayingSetting(key, value, line))
+                throw ScoreError(line, "phrase setting '" + w[i] + "' unknown (inst=, vol=, step=, accent=, humanize=, decay=, swell=, vib=, after=, offset=, rub)");
         }
+        if (phrase_.play.decay >= 0 && phrase_.play.swell >= 0) throw ScoreError(line, "decay= and swell= shape the same held notes: give one");
+    }
+
+    // The phrase settings that say how its notes are played.
+    bool PlayingSetting(const std::string& key, const std::string& value, int line) {
+        Articulation& a = phrase_.play;
+        if (key == "rub" && value.empty()) {
+            a.rub = true;
+        } else if (key == "accent") {
+            const auto slash = value.find('/');
+            a.accent = Integer(value.substr(0, slash), line, "accent", 0, 64);
+            if (slash != std::string::npos) a.accent_every = Integer(value.substr(slash + 1), line, "rows between accents", 1, 64);
+        } else if (key == "humanize") {
+            a.humanize = Integer(value, line, "humanize", 0, 16);
+        } else if (key == "decay") {
+            a.decay = Integer(value, line, "decay percent", 0, 100);
+        } else if (key == "swell") {
+            a.swell = Integer(value, line, "swell percent", 0, 100);
+        } else if (key == "vib") {
+            const auto [effect, param] = Effect(value, line, value);
+            if (effect != 'H' - 'A' + 1 && effect != 'U' - 'A' + 1) throw ScoreError(line, "vib= takes H or U and its two digits, as in vib=H62");
+            if (param == 0) throw ScoreError(line, "vib= needs a speed and depth, as in vib=H62");
+            a.vibrato = effect, a.vibrato_param = param;
+        } else if (key == "after") {
+            a.vibrato_after = Integer(value, line, "rows before the vibrato", 0, 63);
+        } else if (key == "offset") {
+            std::istringstream list(value);
+            std::string item;
+            while (std::getline(list, item, ',')) {
+                if (item.size() != 2 || HexDigit(item[0]) < 0 || HexDigit(item[1]) < 0)
+                    throw ScoreError(line, "offset= takes two-digit hex O values separated by commas, as in offset=00,02,04");
+                a.offsets.push_back(static_cast<std::uint8_t>(HexDigit(item[0]) * 16 + HexDigit(item[1])));
+            }
+            if (a.offsets.empty() || a.offsets.size() > 16) throw ScoreError(line, "offset= takes 1 to 16 values");
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // "Xyy": a letter and two hex digits.
+    static std::pair<std::uint8_t, std::uint8_t> Effect(const std::string& value, int line, const std::string& token) {
+        const char letter = value.empty() ? '?' : static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+        if (value.size() != 3 || letter < 'A' || letter > 'Z' || HexDigit(value[1]) < 0 || HexDigit(value[2]) < 0)
+            throw ScoreError(line, "effect '" + value + "' in '" + token + "' is not a letter and two hex digits");
+        return {static_cast<std::uint8_t>(letter - 'A' + 1), static_cast<std::uint8_t>(HexDigit(value[1]) * 16 + HexDigit(value[2]))};
     }
 
     void PatternHeader(const std::vector<std::string>& w, int line) {
@@ -233,7 +297,7 @@ private:
     }
 
     // token := head {suffix}; head := . | ^ | NOTE[/inst] | inst
-    // suffix := :vol | :vol>vol | !Xyy | ~Xyy | *steps
+    // suffix := :vol | :vol>vol | :>vol | !Xyy | ~Xyy | *steps | @rows
     void PhraseLine(const std::string& raw, int line) {
         for (const std::string& token : Words(raw)) {
             if (token == "|") continue;
@@ -244,7 +308,7 @@ private:
                 continue;
             }
             std::size_t at = 0;
-            while (at < token.size() && std::string(":!~*").find(token[at]) == std::string::npos) ++at;
+            while (at < token.size() && std::string(kSuffixes).find(token[at]) == std::string::npos) ++at;
             const std::string head = token.substr(0, at);
             PhraseCell first;
             first.line = line;
@@ -274,21 +338,20 @@ private:
             while (at < token.size()) {
                 const char kind = token[at++];
                 std::size_t end = at;
-                while (end < token.size() && std::string(":!~*").find(token[end]) == std::string::npos) ++end;
+                while (end < token.size() && std::string(kSuffixes).find(token[end]) == std::string::npos) ++end;
                 const std::string value = token.substr(at, end - at);
                 at = end;
                 if (kind == ':') {
                     const auto gt = value.find('>');
-                    first.volume = Integer(value.substr(0, gt), line, "volume", 0, 64);
+                    if (gt != 0) first.volume = Integer(value.substr(0, gt), line, "volume", 0, 64);  // ':>V' ramps from the note's own
                     if (gt != std::string::npos) ramp_to = Integer(value.substr(gt + 1), line, "volume", 0, 64);
                 } else if (kind == '*') {
                     steps = Integer(value, line, "length", 1, 64);
+                } else if (kind == '@') {
+                    if (first.kind != PhraseCell::Kind::kNote) throw ScoreError(line, "'@' in '" + token + "' glides into a note: put it on one");
+                    first.glide_rows = value.empty() ? 1 : Integer(value, line, "glide rows", 1, 64);
                 } else {
-                    const char letter = value.empty() ? '?' : static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
-                    if (value.size() != 3 || letter < 'A' || letter > 'Z' || HexDigit(value[1]) < 0 || HexDigit(value[2]) < 0)
-                        throw ScoreError(line, "effect '" + value + "' in '" + token + "' is not a letter and two hex digits");
-                    const auto effect = static_cast<std::uint8_t>(letter - 'A' + 1);
-                    const auto param = static_cast<std::uint8_t>(HexDigit(value[1]) * 16 + HexDigit(value[2]));
+                    const auto [effect, param] = Effect(value, line, token);
                     if (kind == '!') {
                         if (first.effect) throw ScoreError(line, "'" + token + "' gives its first row two effects");
                         first.effect = effect, first.param = param;
@@ -297,12 +360,16 @@ private:
                     }
                 }
             }
+            if (first.glide_rows > steps * phrase_step_) throw ScoreError(line, "'" + token + "' glides over more rows than the note lasts");
+            if (first.glide_rows && first.effect) throw ScoreError(line, "'" + token + "' glides ('@') and gives its first row an effect: one effect a row");
             const int span = steps * phrase_step_;
             for (int r = 0; r < span; ++r) {
                 PhraseCell cell;
                 if (r == 0) cell = first;
                 cell.line = line;
+                cell.glide_more = r > 0 && r < first.glide_rows;
                 if (r > 0 && hold_effect) cell.effect = hold_effect, cell.param = hold_param;
+                if (cell.glide_more && cell.effect) throw ScoreError(line, "'" + token + "' glides ('@') over rows that carry '~' effects: one effect a row");
                 if (ramp_to >= 0 && span > 1) {
                     const int from = first.volume;
                     cell.volume = from + (ramp_to - from) * r / (span - 1);

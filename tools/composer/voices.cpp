@@ -3,6 +3,7 @@
 // sample sounds until a cut or until its volume reaches 0, so wherever the
 // score stops naming a voice the composer fades it out itself.
 #include <algorithm>
+#include <cstdlib>
 
 #include "tools/composer/grid.h"
 
@@ -28,11 +29,8 @@ const Cell* CellAt(const std::vector<Grid>& timeline, std::size_t k, int row, in
     return &timeline[k][static_cast<std::size_t>(row)][static_cast<std::size_t>(channel)];
 }
 
-// Fades a voice at `volume` out from `row`: D slides over about a tenth of a
-// second (a volume step or cut clicks on the SB; a slide steps every tick),
-// then a volume 0 that makes sure. Stops at the next note or cut, and at
-// `end`. `own` lets it replace what the cells hold (an echo's copies);
-// otherwise it uses only free fields and stops where the score acts.
+// A release: D slides over about a tenth of a second (a volume step or a cut
+// clicks on the SB; a slide steps every tick), then a volume 0 that makes sure.
 struct Fade {
     int rows = 2;  // rows of D slides; a volume 0 follows on the next
     int step = 0;  // D0y: y down on every tick between rows (0: volume steps, at speed 1)
@@ -52,6 +50,9 @@ Fade PlanFade(int volume, const Clock& clock) {
     return f;
 }
 
+// Fades a voice at `volume` out from `row`. Stops at the next note or cut,
+// and at `end`. `own` lets it replace what the cells hold (an echo's
+// copies); otherwise it uses only free fields and stops where the score acts.
 void WriteRelease(Grid& g, int channel, int row, int end, int volume, const std::vector<Clock>& clocks, bool own, int line) {
     const Clock& clock = clocks[static_cast<std::size_t>(row)];
     const int ticks = clock.speed - 1;
@@ -80,6 +81,21 @@ void WriteRelease(Grid& g, int channel, int row, int end, int volume, const std:
     }
 }
 
+// The player's period of a note (Hz = 14317056 / period) for a sample of this c2 speed.
+int Period(int semitones, std::uint32_t c2) {
+    static const int kPeriods[12] = {1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 907};
+    return static_cast<int>((static_cast<std::uint32_t>(kPeriods[semitones % 12]) * 133808u >> (semitones / 12)) / std::max<std::uint32_t>(1, c2));
+}
+
+// The G speed that reaches the glided note from `from` in the note's glide
+// rows: G moves the period 4 units a tick, on the ticks between rows.
+std::uint8_t GlideSpeed(const Score& s, int from, const Cell& c, int speed) {
+    const std::uint32_t c2 = s.instruments[c.cell.instrument - 1u].made.sample.c2 & 0xFFFF;
+    const int distance = std::abs(Period(Semitones(c.cell.note), c2) - Period(from, c2));
+    const int ticks = c.glide_rows * std::max(1, speed - 1);
+    return static_cast<std::uint8_t>(std::clamp((distance + 4 * ticks - 1) / (4 * ticks), 1, 255));
+}
+
 struct Player {
     const Score& s;
     std::vector<Grid>& timeline;
@@ -91,6 +107,7 @@ struct Player {
         Grid& g = timeline[k];
         Voice& v = voices[static_cast<std::size_t>(channel)];
         const int rows = static_cast<int>(g.size());
+        std::uint8_t glide = 0;
         for (int r = 0; r < rows; ++r) {
             Cell& cell = g[static_cast<std::size_t>(r)][static_cast<std::size_t>(channel)];
             // A pattern that leaves the channel out ends its voice; so does a
@@ -98,6 +115,11 @@ struct Player {
             const bool left_out = !named && r == 0;
             const bool rest = named && cell.phrase_start && cell.rest_start && !v.tied;
             if (v.Sounding() && (left_out || rest)) WriteRelease(g, channel, r, rows, v.volume, clocks, false, v.line);
+            if (cell.glide_rows) {
+                if (v.note < 0) throw ScoreError(cell.line, "the glide ('@') into " + instruments::NoteName(Semitones(cell.cell.note)) + " has no note before it on channel " + std::to_string(channel));
+                glide = GlideSpeed(s, v.note, cell, clocks[static_cast<std::size_t>(r)].speed);
+            }
+            if (cell.glide_rows || cell.glide_more) cell.cell.param = glide;
             StepVoice(s, v, cell, clocks[static_cast<std::size_t>(r)]);
             v.tied = cell.tie_end;
         }
@@ -123,6 +145,7 @@ struct Player {
             if (const Cell* src = CellAt(timeline, k, r - e.delay, e.source)) {
                 out.cell = src->cell;
                 out.line = src->line ? src->line : e.line;
+                out.rub = src->rub;
                 if (FlowEffect(out.cell)) out.cell.effect = 0, out.cell.param = 0;
                 if (out.cell.volume != s3m::kNoVolume) out.cell.volume = static_cast<std::uint8_t>((out.cell.volume * e.percent + 50) / 100);
             }
@@ -143,7 +166,7 @@ struct Player {
             } else if (IsNoteOrCut(g[static_cast<std::size_t>(r)][static_cast<std::size_t>(e.source)].cell)) {
                 moved = true;
             }
-            if (r == tail) moved = true;
+            if (tail >= 0 && r >= tail) moved = true;
             if (moved && sounding) {
                 WriteRelease(g, channel, r, rows, volume, clocks, true, v.line);
                 moved = false;
@@ -179,6 +202,7 @@ void StepVoice(const Score& s, Voice& v, const Cell& c, const Clock& clock) {
         v.volume = ins.volume;
         v.line = c.line;
         v.echoed = false;
+        v.rub = c.rub;
     } else if (x.note == s3m::kNoteCut) {
         v.looped = false;
     }

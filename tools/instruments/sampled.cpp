@@ -92,17 +92,33 @@ LoopPlan PlanLoop(const ZoneSound& zone, double ratio, double c2, double attack,
     const double source_begin = static_cast<double>(zone.loop_start) * ratio;
     const double source_length = static_cast<double>(zone.loop_end - zone.loop_start) * ratio;
     LoopPlan plan;
-    if (source_length >= wanted && source_begin <= std::max(attack, 1.0 * c2)) {
-        // The set's own loop is long enough: keep it, after its own attack.
+    if (source_length >= wanted && source_length <= std::max(2.5 * wanted, 1.0 * c2) && source_begin <= std::max(attack, 1.0 * c2)) {
+        // The set's own loop is long enough (and not too long): keep it, after its own attack.
         plan.begin = static_cast<std::size_t>(std::lround(source_begin));
         plan.length = static_cast<std::size_t>(std::lround(source_length));
-    } else {
-        // Too short (or too late): loop a longer stretch of the recorded sound,
-        // after the attack asked for or just before the set's own loop.
+    } else if (attack + wanted <= source_begin + source_length) {
+        // The set's loop is short (a few cycles) or starts late: loop a longer
+        // stretch of the recorded sound after the attack, so the loop still moves.
+        plan.begin = static_cast<std::size_t>(std::lround(attack));
         plan.length = static_cast<std::size_t>(std::lround(wanted));
-        const double latest = source_begin - wanted;
-        plan.begin = static_cast<std::size_t>(std::lround(latest >= attack ? attack : std::max(latest, 0.05 * c2)));
         plan.search = true;
+    } else if (source_begin + source_length - wanted >= std::min(0.25 * c2, 0.5 * attack)) {
+        // The same, ending where the set's loop ends: a shorter attack.
+        plan.begin = static_cast<std::size_t>(std::lround(source_begin + source_length - wanted));
+        plan.length = static_cast<std::size_t>(std::lround(wanted));
+        plan.search = true;
+    } else {
+        // A short recording that soon repeats a few cycles: there is no motion
+        // to keep, so loop whole turns of the set's loop for about 0.1 s, from
+        // one turn after it starts (the cross-fade then joins like to like).
+        // Of the counts of turns up to twice that, the one closest to whole bytes.
+        const double fewest = std::ceil(0.1 * c2 / source_length);
+        double turns = fewest;
+        for (double k = fewest; k <= 2 * fewest; ++k)
+            if (std::fabs(k * source_length - std::round(k * source_length)) < std::fabs(turns * source_length - std::round(turns * source_length)))
+                turns = k;
+        plan.length = static_cast<std::size_t>(std::lround(turns * source_length));
+        plan.begin = static_cast<std::size_t>(std::lround(source_begin + std::ceil(0.25 * turns) * source_length));
     }
     plan.begin = std::max<std::size_t>(plan.begin, 16);
     return plan;
@@ -118,7 +134,7 @@ Sample MakeSampled(RecipeInput& in, bool drum) {
     if (ratio < 1.0 / 64 || ratio > 64) throw SoundFontError("sample '" + zone.sample_name + "' is tuned too far from this key");
     const bool forced_one_shot = p.Number("oneshot", 0, 0, 1) > 0;
     const bool one_shot = !zone.loop || forced_one_shot;
-    const double longest = p.Number("len", drum ? 1.5 : 2.0, 0.02, 8) * c2;
+    const double longest = p.Number("len", drum ? 1.0 : 2.0, 0.02, 8) * c2;
     const double attack = p.Number("attack", 0.5, 0.01, 4) * c2;
     const double loop_length = p.Number("loop", 0.4, 0.1, 4) * c2;
 
@@ -132,7 +148,7 @@ Sample MakeSampled(RecipeInput& in, bool drum) {
         loop = PlanLoop(zone, ratio, c2, attack, loop_length);
         // The set's loop, played over and over after its attack, long enough for ours.
         const std::size_t wanted = static_cast<std::size_t>(static_cast<double>(loop.begin + loop.length + seam_search) / ratio) + 4096;
-        source.assign(zone.frames.begin(), zone.frames.begin() + static_cast<std::ptrdiff_t>(zone.loop_end));
+        source.assign(zone.frames.begin(), zone.frames.begin() + static_cast<std::ptrdiff_t>(std::min(wanted, zone.loop_end)));
         while (source.size() < wanted)
             source.insert(source.end(), zone.frames.begin() + static_cast<std::ptrdiff_t>(zone.loop_start),
                           zone.frames.begin() + static_cast<std::ptrdiff_t>(zone.loop_end));
