@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "tests/songs/make_instrument.h"
 #include "tools/instruments/instrument_maker.h"
 
 namespace {
@@ -11,14 +12,7 @@ namespace {
 using instruments::MakeInstrument;
 using instruments::Params;
 
-std::optional<instruments::MadeInstrument> Make(const std::string& recipe, std::vector<std::string> settings, std::string* error = nullptr) {
-    Params p;
-    for (const auto& s : settings) EXPECT_TRUE(p.Add(s)) << s;
-    std::string e;
-    auto made = MakeInstrument(recipe, p, "test", e);
-    if (error) *error = e;
-    return made;
-}
+using instrument_test::Make;
 
 TEST(InstrumentMaker, LoopsAreSeamlessOnBothCards) {
     // The SB plays begin-1 .. end-2 on each pass, the GUS begin .. end-1 and

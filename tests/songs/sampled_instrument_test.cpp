@@ -9,13 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/songs/make_instrument.h"
 #include "tools/instruments/instrument_maker.h"
 #include "tools/instruments/soundfont.h"
 
 namespace {
 
-using instruments::MakeInstrument;
-using instruments::Params;
 
 constexpr const char* kGeneralMidi = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
@@ -111,14 +110,7 @@ public:
     ~UseFont() { unsetenv("TAVREN_SOUNDFONT"); }
 };
 
-std::optional<instruments::MadeInstrument> Make(const std::string& recipe, const std::vector<std::string>& settings, std::string* error = nullptr) {
-    Params p;
-    for (const auto& s : settings) EXPECT_TRUE(p.Add(s)) << s;
-    std::string e;
-    auto made = MakeInstrument(recipe, p, "test", e);
-    if (error) *error = e;
-    return made;
-}
+using instrument_test::Make;
 
 // Frequency of a sample's loop played at C-4, from its rising zero crossings.
 double LoopFrequency(const instruments::Sample& s) {

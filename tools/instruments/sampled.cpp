@@ -153,9 +153,17 @@ Sample MakeSampled(RecipeInput& in, bool drum) {
             source.insert(source.end(), zone.frames.begin() + static_cast<std::ptrdiff_t>(zone.loop_start),
                           zone.frames.begin() + static_cast<std::ptrdiff_t>(zone.loop_end));
     }
-    Signal x = Resample(source, ratio);
+    // Band-limited for the top note by the converter's own sharp low-pass:
+    // down to the rate whose Nyquist frequency is the top frequency, then up.
+    const double narrow = 2 * in.pitch.top_hz / c2;
+    Signal x;
+    if (narrow < 0.95) {
+        const Signal low = Resample(source, ratio * narrow);
+        x = Resample(std::vector<float>(low.begin(), low.end()), 1 / narrow);
+    } else {
+        x = Resample(source, ratio);
+    }
     HighPass(x, c2, 20);
-    BandLimit(x, c2, in.pitch.top_hz);
     for (double& v : x)
         if (!std::isfinite(v)) v = 0;
 
