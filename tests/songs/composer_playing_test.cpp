@@ -70,6 +70,9 @@ TEST(ComposerPlaying, HumanizeVariesWithinItsRangeAndGivesTheSameBytes) {
         seen.insert(v);
     }
     EXPECT_GE(seen.size(), 4u) << "the notes differ";
+    int changed = 0;  // the 16-row phrase comes round four times, each time played afresh
+    for (int r = 0; r < 16; ++r) changed += Volume(a.At(r)) != Volume(a.At(r + 16));
+    EXPECT_GT(changed, 4);
     // The same pattern in two orders is the same pattern: stored once.
     EXPECT_EQ(a.song.module.patterns.size(), 1u);
 }
@@ -107,6 +110,8 @@ TEST(ComposerPlaying, RefusesSettingsThatCannotPlay) {
         {"vibrato of another letter", "vib=D12", "C5", 8, "vib= takes H or U"},
         {"offset not in hex pairs", "offset=1", "C5", 8, "two-digit hex"},
         {"an unknown setting", "accnt=4", "C5", 8, "phrase setting 'accnt=4' unknown"},
+        {"after= without vib=", "after=3", "C5", 8, "give vib= too"},
+        {"a ramp from no note", "", "C5 .:>0*2", 9, "put it on a note"},
         {"a glide from nothing", "", "C5@*2", 9, "has no note before it"},
         {"a glide longer than its note", "", "C5 D5@3*2", 9, "more rows than the note lasts"},
         {"a glide and an effect", "", "C5 D5@!H41", 9, "one effect a row"},

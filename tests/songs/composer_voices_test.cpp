@@ -130,6 +130,11 @@ TEST(ComposerVoices, WarnsWhenTheLastRowLeavesALoopSounding) {
     const Played faded = Compose(Score("phrase hold inst=pad\n    C5*48 C5:40>0*16\npattern one\n    0: hold\norder one\n"));
     ASSERT_TRUE(faded.ok) << faded.why;
     EXPECT_TRUE(faded.song.warnings.empty());
+    // An echo of that fade would reach 0 four rows after the song: it is let go in time.
+    const Played echoed = Compose(Score("phrase hold inst=pad\n    C5*48 C5:40>0*16\npattern one\n    0: hold\n    1: echo 0 4 50\norder one\n"));
+    ASSERT_TRUE(echoed.ok) << echoed.why;
+    EXPECT_TRUE(echoed.song.warnings.empty()) << echoed.song.warnings[0].text;
+    EXPECT_FALSE(LoopSounds(echoed.song, 1).back());
 }
 
 }  // namespace

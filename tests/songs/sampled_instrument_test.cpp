@@ -29,6 +29,8 @@ struct FontSpec {
     std::uint16_t sample_id = 0;
     std::uint32_t sample_end_extra = 0;
     bool with_shdr = true;
+    int filter_cents = 13500;  // the zone's low-pass (13500: none)
+    bool filter_moves = false;  // an envelope moves the cutoff
 };
 
 void Put16(std::string& s, unsigned v) {
@@ -65,8 +67,11 @@ std::string BuildFont(const FontSpec& f) {
     Put16(inst, 0);
     inst += Name20("EOI");
     Put16(inst, 1);
-    Put16(ibag, 0), Put16(ibag, 0), Put16(ibag, 2), Put16(ibag, 0);
-    Put16(igen, 54), Put16(igen, static_cast<unsigned>(f.sample_modes)), Put16(igen, 53), Put16(igen, f.sample_id);
+    Put16(igen, 54), Put16(igen, static_cast<unsigned>(f.sample_modes));
+    if (f.filter_cents != 13500) Put16(igen, 8), Put16(igen, static_cast<unsigned>(f.filter_cents));
+    if (f.filter_moves) Put16(igen, 11), Put16(igen, 2400);
+    Put16(igen, 53), Put16(igen, f.sample_id);
+    Put16(ibag, 0), Put16(ibag, 0), Put16(ibag, static_cast<unsigned>(igen.size() / 4)), Put16(ibag, 0);
     Put16(igen, 0), Put16(igen, 0);
     shdr = Name20("tone");
     Put32(shdr, 0), Put32(shdr, static_cast<std::uint32_t>(f.frames.size()) + f.sample_end_extra), Put32(shdr, f.loop_start),
@@ -87,11 +92,14 @@ std::string BuildFont(const FontSpec& f) {
     return Chunk("RIFF", body);
 }
 
-// 440 Hz at 22050 Hz, 2 s, looped over its last second (whole cycles).
-FontSpec SineFont() {
+// 440 Hz at 22050 Hz, 2 s, looped over its last second (whole cycles);
+// with `overtone`, its 4th harmonic as loud as itself.
+FontSpec SineFont(bool overtone = false) {
     FontSpec f;
-    for (int i = 0; i < 44100; ++i)
-        f.frames.push_back(static_cast<std::int16_t>(std::lround(20000 * std::sin(2 * M_PI * 440.0 * i / 22050.0))));
+    for (int i = 0; i < 44100; ++i) {
+        const double t = 2 * M_PI * 440.0 * i / 22050.0;
+        f.frames.push_back(static_cast<std::int16_t>(std::lround(overtone ? 10000 * (std::sin(t) + std::sin(4 * t)) : 20000 * std::sin(t))));
+    }
     f.loop_start = 22050;
     f.loop_end = 22050 + 22050;  // 440 whole cycles in the second
     return f;
@@ -223,25 +231,45 @@ TEST(SampledInstrument, TunedLoopedAndRefusingOnASmallFont) {
     std::filesystem::remove(one_shot_path);
 }
 
-// Cents from middle C of the strongest component within 40 cents of it,
-// with the loop played at C-4 for a second (Hann window, Goertzel filters).
-double CentsFromMiddleC(const instruments::Sample& s) {
+// Power at `hz` of the loop played at C-4 for a second (Hann window, Goertzel filter).
+double LoopPower(const instruments::Sample& s, double hz) {
     std::vector<double> x;
     while (x.size() < s.c2)
         for (std::uint32_t i = s.loop_start; i < s.loop_end; ++i) x.push_back(s.data[i] - 128.0);
-    const double n = static_cast<double>(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] *= 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / n);
-    double best = 0, best_cents = 0;
-    for (double cents = -40; cents <= 40; cents += 1) {
-        const double c = 2 * std::cos(2 * M_PI * 261.6256 * std::exp2(cents / 1200) / s.c2);
-        double s1 = 0, s2 = 0;
-        for (double v : x) {
-            const double s0 = v + c * s1 - s2;
-            s2 = s1, s1 = s0;
-        }
-        if (const double power = s1 * s1 + s2 * s2 - c * s1 * s2; power > best) best = power, best_cents = cents;
+    const double n = static_cast<double>(x.size()), c = 2 * std::cos(2 * M_PI * hz / s.c2);
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double s0 = x[i] * (0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / n)) + c * s1 - s2;
+        s2 = s1, s1 = s0;
     }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+// Cents from middle C of the strongest component within 40 cents of it.
+double CentsFromMiddleC(const instruments::Sample& s) {
+    double best = 0, best_cents = 0;
+    for (double cents = -40; cents <= 40; cents += 1)
+        if (const double power = LoopPower(s, 261.6256 * std::exp2(cents / 1200)); power > best) best = power, best_cents = cents;
     return best_cents;
+}
+
+TEST(SampledInstrument, TheSetsFixedLowPassIsKeptAMovingOneLeftOut) {
+    // Fundamental and 4th harmonic equal; a 200 Hz low-pass takes the 4th
+    // harmonic (1047 Hz at C-4) far below the fundamental, unless an envelope moves it.
+    auto overtone_db = [](const FontSpec& spec, const std::string& name) {
+        const auto path = WriteFont(BuildFont(spec), name);
+        UseFont use(path);
+        const auto made = Make("sf2", {"preset=0", "range=C-4..C-5"});
+        std::filesystem::remove(path);
+        EXPECT_TRUE(made);
+        return made ? 10 * std::log10(LoopPower(made->sample, 4 * 261.6256) / LoopPower(made->sample, 261.6256)) : 0.0;
+    };
+    FontSpec open = SineFont(true), fixed = SineFont(true), moving = SineFont(true);
+    fixed.filter_cents = moving.filter_cents = 5536;  // 8.176 Hz x 2^(5536 / 1200) = 200 Hz
+    moving.filter_moves = true;
+    EXPECT_NEAR(overtone_db(open, "open"), 0, 1.5);
+    EXPECT_LT(overtone_db(fixed, "fixed"), -18);
+    EXPECT_NEAR(overtone_db(moving, "moving"), 0, 1.5);
 }
 
 TEST(SampledInstrument, GeneralMidiProgramsAcrossRanges) {

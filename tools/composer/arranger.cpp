@@ -31,10 +31,9 @@ void CheckTitle(const Score& s) {
             throw ScoreError(s.title_line, std::string("title character '") + c + "' has no glyph on the disk");
 }
 
-// A channel's phrases one after the other, looped to fill the pattern.
-std::vector<Cell> Run(const Score& s, const PatternDef& p, int channel, const std::vector<PhraseRef>& refs) {
-    std::vector<Cell> run;
-    std::uint64_t occurrence = 0;
+// A channel's phrases one after the other, once.
+void Pass(const Score& s, const PatternDef& p, int channel, const std::vector<PhraseRef>& refs, std::uint64_t& occurrence, std::vector<Cell>& run) {
+    const std::size_t start = run.size();
     for (const PhraseRef& ref : refs) {
         const Phrase& phrase = s.phrases[static_cast<std::size_t>(ref.phrase)];
         for (int r = 0; r < ref.repeat; ++r) {
@@ -72,10 +71,24 @@ std::vector<Cell> Run(const Score& s, const PatternDef& p, int channel, const st
                 run.push_back(c);
             }
         }
-        if (static_cast<int>(run.size()) > p.rows)
+        if (static_cast<int>(run.size() - start) > p.rows)
             throw ScoreError(ref.line, "channel " + std::to_string(channel) + " of pattern '" + p.name + "' holds " +
-                                           std::to_string(run.size()) + " rows; the pattern has " + std::to_string(p.rows));
+                                           std::to_string(run.size() - start) + " rows; the pattern has " + std::to_string(p.rows));
     }
+}
+
+// A channel's line: its phrases played again and again to fill the pattern,
+// each time afresh (humanize= varies them).
+std::vector<Cell> Run(const Score& s, const PatternDef& p, int channel, const std::vector<PhraseRef>& refs) {
+    std::vector<Cell> run;
+    std::uint64_t occurrence = 0;
+    const std::size_t rows = static_cast<std::size_t>(p.rows);
+    do {
+        const std::size_t start = run.size();
+        Pass(s, p, channel, refs, occurrence, run);
+        if (run.size() == start) break;
+    } while (run.size() < rows);
+    run.resize(std::min(run.size(), rows));
     return run;
 }
 
@@ -85,7 +98,7 @@ Grid LayOut(const Score& s, const PatternDef& p) {
     for (const auto& [channel, part] : p.channels) {
         const std::vector<Cell> run = Run(s, p, channel, part.phrases);
         const std::vector<Cell> over = Run(s, p, channel, part.overlay);
-        for (int r = 0; r < p.rows; ++r) {
+        for (int r = 0; r < p.rows; ++r) {  // a line shorter than the pattern comes round again
             Cell& out = grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(channel)];
             if (!run.empty()) {
                 out = run[static_cast<std::size_t>(r) % run.size()];

@@ -187,9 +187,11 @@ private:
         phrase_instrument_ = -1;
         phrase_volume_ = -1;
         phrase_step_ = 1;
+        bool after_given = false;
         for (std::size_t i = 2; i < w.size(); ++i) {
             const auto eq = w[i].find('=');
             const std::string key = w[i].substr(0, eq), value = eq == std::string::npos ? "" : w[i].substr(eq + 1);
+            after_given |= key == "after";
             if (key == "inst") phrase_instrument_ = FindInstrument(value, line);
             else if (key == "vol") phrase_volume_ = Integer(value, line, "volume", 0, 64);
             else if (key == "step") phrase_step_ = Integer(value, line, "step", 1, 64);
@@ -197,6 +199,7 @@ private:
                 throw ScoreError(line, "phrase setting '" + w[i] + "' unknown (inst=, vol=, step=, accent=, humanize=, decay=, swell=, vib=, after=, offset=, rub)");
         }
         if (phrase_.play.decay >= 0 && phrase_.play.swell >= 0) throw ScoreError(line, "decay= and swell= shape the same held notes: give one");
+        if (after_given && !phrase_.play.vibrato) throw ScoreError(line, "after= says when the vibrato of vib= comes in: give vib= too");
     }
 
     // The phrase settings that say how its notes are played.
@@ -343,7 +346,8 @@ private:
                 at = end;
                 if (kind == ':') {
                     const auto gt = value.find('>');
-                    if (gt != 0) first.volume = Integer(value.substr(0, gt), line, "volume", 0, 64);  // ':>V' ramps from the note's own
+                    if (gt != 0) first.volume = Integer(value.substr(0, gt), line, "volume", 0, 64);
+                    else if (first.volume < 0) throw ScoreError(line, "':>V' in '" + token + "' ramps from a note's own volume: put it on a note, or write ':A>V'");
                     if (gt != std::string::npos) ramp_to = Integer(value.substr(gt + 1), line, "volume", 0, 64);
                 } else if (kind == '*') {
                     steps = Integer(value, line, "length", 1, 64);

@@ -82,6 +82,24 @@ void CrossfadeLoop(Signal& x, std::size_t begin, std::size_t end) {
     x[end - 1] = x[begin - 1];
 }
 
+// The set's own low-pass on the zone, at the pitch of the reference key so
+// that it follows the note. A cutoff that an envelope or LFO moves is left
+// out (a fixed one would be wrong all the time). Says what it did.
+std::string SetFilter(Signal& x, const ZoneSound& zone, double c2, bool wanted) {
+    const int cents = zone.generators[kInitialFilterFc];
+    if (cents >= 13500) return "";
+    const double hz = 8.176 * std::exp2(cents / 1200.0);
+    const std::string what = ", filter " + std::to_string(std::lround(hz)) + " Hz";
+    if (!wanted) return what + " (left out: filter=0)";
+    if (zone.generators[kModEnvToFilterFc] != 0 || zone.generators[kModLfoToFilterFc] != 0) return what + " (moves: left out)";
+    if (hz >= 0.45 * c2) return "";
+    // Resonance in centibels over a plain second-order slope.
+    const double q = std::pow(10.0, (zone.generators[kInitialFilterQ] / 10.0 - 3.01) / 20.0);
+    Biquad f = Biquad::LowPass(c2, hz, std::max(q, 0.5));
+    for (double& v : x) v = f.Run(v);
+    return what;
+}
+
 // Where the loop goes, in samples at the output rate.
 struct LoopPlan {
     std::size_t begin = 0, length = 0;
@@ -141,17 +159,20 @@ Sample MakeSampled(RecipeInput& in, bool drum) {
     LoopPlan loop;
     std::vector<float> source;
     const std::size_t seam_search = static_cast<std::size_t>(std::ceil(c2 / (kMiddleC / 2)));
-    if (one_shot) {
-        const std::size_t wanted = static_cast<std::size_t>(longest / ratio) + 64;
-        source.assign(zone.frames.begin(), zone.frames.begin() + static_cast<std::ptrdiff_t>(std::min(wanted, zone.frames.size())));
-    } else {
+    std::size_t wanted = static_cast<std::size_t>(longest / ratio) + 64;
+    if (!one_shot) {
         loop = PlanLoop(zone, ratio, c2, attack, loop_length);
-        // The set's loop, played over and over after its attack, long enough for ours.
-        const std::size_t wanted = static_cast<std::size_t>(static_cast<double>(loop.begin + loop.length + seam_search) / ratio) + 4096;
+        wanted = static_cast<std::size_t>(static_cast<double>(loop.begin + loop.length + seam_search) / ratio) + 4096;
+    }
+    if (zone.loop) {
+        // The set's loop, played over and over after its attack, as long as needed
+        // (a looped sound taken as a one-shot sounds on until `len` and fades).
         source.assign(zone.frames.begin(), zone.frames.begin() + static_cast<std::ptrdiff_t>(std::min(wanted, zone.loop_end)));
         while (source.size() < wanted)
             source.insert(source.end(), zone.frames.begin() + static_cast<std::ptrdiff_t>(zone.loop_start),
                           zone.frames.begin() + static_cast<std::ptrdiff_t>(zone.loop_end));
+    } else {
+        source.assign(zone.frames.begin(), zone.frames.begin() + static_cast<std::ptrdiff_t>(std::min(wanted, zone.frames.size())));
     }
     // Band-limited for the top note by the converter's own sharp low-pass:
     // down to the rate whose Nyquist frequency is the top frequency, then up.
@@ -164,6 +185,7 @@ Sample MakeSampled(RecipeInput& in, bool drum) {
         x = Resample(source, ratio);
     }
     HighPass(x, c2, 20);
+    const std::string filter = SetFilter(x, zone, c2, p.Number("filter", 1, 0, 1) > 0);
     for (double& v : x)
         if (!std::isfinite(v)) v = 0;
 
@@ -171,7 +193,7 @@ Sample MakeSampled(RecipeInput& in, bool drum) {
     s.c2 = static_cast<std::uint32_t>(std::lround(c2));
     s.source = "preset '" + zone.preset_name + "' sample '" + zone.sample_name + "' root " + std::to_string(zone.root_key) + " tune " +
                std::to_string(std::lround(zone.tune_cents)) + " cents, " + std::to_string(std::lround(zone.rate)) + " Hz" +
-               (zone.loop ? ", loop " + std::to_string(zone.loop_end - zone.loop_start) + " frames" : ", one-shot");
+               (zone.loop ? ", loop " + std::to_string(zone.loop_end - zone.loop_start) + " frames" : ", one-shot") + filter;
     if (one_shot) {
         const bool cut = static_cast<double>(x.size()) > longest;
         x.resize(std::min(x.size(), static_cast<std::size_t>(longest)));

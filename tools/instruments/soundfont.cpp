@@ -30,7 +30,8 @@ std::string Lower(std::string s) {
 bool InRange(int packed, int value) { return value >= (packed & 0xFF) && value <= ((packed >> 8) & 0xFF); }
 
 // Generators whose preset-level value is added to the instrument's.
-constexpr int kAdditive[] = {kCoarseTune, kFineTune, kInitialAttenuation, kAttackVolEnv, kHoldVolEnv, kDecayVolEnv, kSustainVolEnv, kScaleTuning};
+constexpr int kAdditive[] = {kCoarseTune,    kFineTune,       kInitialAttenuation, kAttackVolEnv,     kHoldVolEnv,      kDecayVolEnv,
+                             kSustainVolEnv, kScaleTuning,    kInitialFilterFc,    kInitialFilterQ,   kModLfoToFilterFc, kModEnvToFilterFc};
 
 }  // namespace
 
@@ -210,6 +211,7 @@ ZoneSound SoundFont::Zone(std::size_t preset, int key, int velocity) {
             for (int g : {kAttackVolEnv, kHoldVolEnv, kDecayVolEnv})
                 if (!z.set[static_cast<std::size_t>(g)]) z.gen[static_cast<std::size_t>(g)] = -12000;
             if (!z.set[kScaleTuning]) z.gen[kScaleTuning] = 100;
+            if (!z.set[kInitialFilterFc]) z.gen[kInitialFilterFc] = 13500;
             if (!z.set[kOverridingRootKey]) z.gen[kOverridingRootKey] = -1;
             for (int g : kAdditive) z.gen[static_cast<std::size_t>(g)] += p.gen[static_cast<std::size_t>(g)];
             const auto id = static_cast<std::size_t>(static_cast<std::uint16_t>(z.gen[kSampleId]));
