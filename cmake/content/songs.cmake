@@ -42,3 +42,17 @@ endforeach()
 # Makes one instrument from a recipe line and tells what came out (for score writers).
 add_executable(tavren_instrument tools/instruments/instrument_main.cpp)
 target_link_libraries(tavren_instrument PRIVATE tavren_instruments tavren_warnings)
+
+# One target composes the songs; the targets that read them (the data
+# directory, and the texts that quote each song's length) wait for it.
+# Listed in two independent targets, the rules would run twice at once under
+# a parallel make, and one could read a song while the other still writes it.
+add_custom_target(tavren_songs DEPENDS ${TAVREN_SONG_FILES})
+function(tavren_songs_first)
+  foreach(target tavren_data_dir tavren_generated_content)
+    if(TARGET ${target})
+      add_dependencies(${target} tavren_songs)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL tavren_songs_first)
