@@ -44,7 +44,7 @@ void TimeAxis(Canvas& c, int y, double seconds, bool as_clock) {
         const bool big = std::fmod(t + 1e-9, major) < 1e-6;
         c.Box(x, y, 1, big ? 5 : 3, big ? kInk : kDim);
         if (big) {
-            const std::string label = as_clock ? s3mtrace::MinutesSeconds(t) : std::to_string(std::lround(t)) + "S";
+            const std::string label = as_clock ? runner::MinutesSeconds(t) : std::to_string(std::lround(t)) + "S";
             c.Text(x - Canvas::TextWidth(label) / 2, y + 7, label, kInk);
         }
     }
@@ -234,7 +234,7 @@ bool WriteSongPicture(const std::string& path, const SongTrace& trace, const Sco
     int height = 24 + 10 + trace.channels * BandHeight(trace.channels) + 16 + 8;
     if (render != nullptr) height += (10 + kSpectrumHeight + 16 + 8) + (10 + kLoudnessHeight + 16 + 8);
     Canvas c(kLeft + kPlotWidth + kRight, height, kBackground);
-    c.Text(kLeft, 6, title + "  " + s3mtrace::MinutesSeconds(trace.length_s) + "  " + std::to_string(trace.channels) + " CH", Rgb{255, 255, 255}, 2);
+    c.Text(kLeft, 6, title + "  " + runner::MinutesSeconds(trace.length_s) + "  " + std::to_string(trace.channels) + " CH", Rgb{255, 255, 255}, 2);
     int y = 24;
     if (render != nullptr) y = DrawSpectrogram(c, y, *render) + 8;
     y = DrawChannels(c, y, trace, score, seconds) + 8;

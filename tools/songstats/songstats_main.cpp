@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
     }
 
     Checks checks{o.check};
-    const std::string length = s3mtrace::MinutesSeconds(trace.length_s) + (trace.ended ? "" : "*");
+    const std::string length = runner::MinutesSeconds(trace.length_s) + (trace.ended ? "" : "*");
     const char* shaping_mark = checks.Mark(score.shaping_per_note >= 0.4, "!");
     const char* loop_mark = checks.Mark(score.short_loop_share * 100 <= o.loop_limit, "!");
     const char* hang_mark = checks.Mark(score.hanging_count == 0, "!");
