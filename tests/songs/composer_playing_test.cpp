@@ -11,12 +11,13 @@
 
 namespace {
 
-// Speed 6, tempo 125, one pattern of 64 rows on channel 0. Line 8 is the phrase header, 9 its notes.
+// Speed 6, tempo 125, one pattern of 64 rows on channel 0, twice, and a
+// short coda that lets the pad go. Line 8 is the phrase header, 9 its notes.
 std::string Score(const std::string& settings, const std::string& tokens) {
     return "title Playing\nspeed 6\ntempo 125\nchannels 2\nlength 0:01 0:59\n"
            "instrument pad wave vol=30 shape=sine range=C-4..C-6\n"
            "instrument kick kick vol=40\n"
-           "phrase p inst=pad " + settings + "\n    " + tokens + "\npattern one\n    0: p\norder one one\n";
+           "phrase p inst=pad " + settings + "\n    " + tokens + "\npattern one\n    0: p\npattern coda rows=4\norder one one coda\n";
 }
 
 using Played = testing_support::Composed;
@@ -74,7 +75,7 @@ TEST(ComposerPlaying, HumanizeVariesWithinItsRangeAndGivesTheSameBytes) {
     for (int r = 0; r < 16; ++r) changed += Volume(a.At(r)) != Volume(a.At(r + 16));
     EXPECT_GT(changed, 4);
     // The same pattern in two orders is the same pattern: stored once.
-    EXPECT_EQ(a.song.module.patterns.size(), 1u);
+    EXPECT_EQ(a.song.module.orders[0], a.song.module.orders[1]);
 }
 
 // The player's period for a note (composing guide 4.1): Hz = 14317056 / period.

@@ -25,7 +25,7 @@ const std::string kGood =
     "phrase beat\n"                                      // 9
     "    kick . . . kick:40 . . .\n"                     // 10
     "phrase tune inst=lead step=4\n"                     // 11
-    "    C5 E5 G5*2 F#5:20~H41*4\n"                      // 12
+    "    C5 E5 G5*2 F#5:20>0~H41*4\n"                    // 12
     "pattern one\n"                                      // 13
     "    0: beat\n"                                      // 14
     "    1: tune\n"                                      // 15
@@ -53,7 +53,7 @@ TEST(Composer, RefusesBadScoresWithLineAndReason) {
         {"note out of range", Replace(kGood, "C5 E5 G5*2", "C5 E5 G6*2"), 12, "outside instrument 'lead' range C-4..C-6"},
         {"transposed out of range", Replace(kGood, "    1: tune\n", "    1: tune+14\n"), 12, "transposed by 14 on line 15"},
         {"pattern over 64 rows", Replace(kGood, "pattern one\n", "pattern one rows=80\n"), 13, "at most 64"},
-        {"phrase over 64 rows", Replace(kGood, "G5*2 F#5:20~H41*4", "G5*2 F#5:20~H41*14"), 12, "runs past 64 rows"},
+        {"phrase over 64 rows", Replace(kGood, "G5*2 F#5:20>0~H41*4", "G5*2 F#5:20>0~H41*14"), 12, "runs past 64 rows"},
         {"phrases over the pattern", Replace(kGood, "    1: tune\n", "    1: tune tune tune\n"), 15, "holds 96 rows"},
         {"unknown phrase", Replace(kGood, "    0: beat\n", "    0: beats\n"), 14, "unknown phrase 'beats'"},
         {"recipe setting misspelt", Replace(kGood, "shape=square", "shap=square"), 8, "has no setting 'shap'"},
@@ -154,16 +154,17 @@ TEST(Composer, EchoesCrossPatternEndsAndEqualPatternsAreStoredOnce) {
 }
 
 TEST(Composer, ShortPatternsEndWithABreak) {
-    const std::string score = Replace(Replace(kGood, "pattern one\n", "pattern one rows=48\n"), "length 0:10 0:20", "length 0:05 0:20");
+    // The tune is 32 rows long and ends faded out.
+    const std::string score = Replace(Replace(kGood, "pattern one\n", "pattern one rows=32\n"), "length 0:10 0:20", "length 0:05 0:20");
     composer::Composed out;
     composer::Refusal refusal;
     ASSERT_TRUE(composer::Compose(score, out, refusal)) << refusal.reason;
     const auto& p = out.module.patterns[0];
     bool has_break = false;
-    for (const auto& c : p.rows[47]) has_break |= c.effect == 3 && c.param == 0;
+    for (const auto& c : p.rows[31]) has_break |= c.effect == 3 && c.param == 0;
     EXPECT_TRUE(has_break);
-    // 6 ticks before the first row, then 2 x 48 rows of 0.12 s.
-    EXPECT_NEAR(out.seconds, 0.12 + 2 * 48 * 0.12, 1e-9);
+    // 6 ticks before the first row, then 2 x 32 rows of 0.12 s.
+    EXPECT_NEAR(out.seconds, 0.12 + 2 * 32 * 0.12, 1e-9);
 }
 
 TEST(Composer, OverlaysFillFreeFieldsAndRefuseFullOnes) {

@@ -12,12 +12,13 @@
 namespace {
 
 // Speed 6, tempo 125: 5 slide ticks a row. `pad` loops, `pluck` does not.
-std::string Score(const std::string& body, const std::string& length = "0:01 0:59") {
-    return "title Voices\nspeed 6\ntempo 125\nchannels 3\nlength " + length +
-           "\n"
+// A short last pattern that names no channel lets every voice go, so that
+// the song may end (`coda` false: the song ends with the body).
+std::string Score(const std::string& body, bool coda = true) {
+    return "title Voices\nspeed 6\ntempo 125\nchannels 3\nlength 0:01 0:59\n"
            "instrument pad wave vol=40 shape=sine range=C-4..C-6\n"
            "instrument pluck pluck vol=40 range=C-4..C-6\n" +
-           body;
+           body + (coda ? "pattern coda rows=4\norder coda\n" : "");
 }
 
 using Played = testing_support::Composed;
@@ -107,7 +108,7 @@ TEST(ComposerVoices, TheSameReleaseAtTwoPlacesIsStoredOnce) {
     const Played p = Compose(Score("phrase hold inst=pad\n    C5*16\npattern one\n    0: hold\npattern two\n    1: hold\norder one two one two\n"));
     ASSERT_TRUE(p.ok) << p.why;
     const auto& m = p.song.module;
-    EXPECT_EQ(m.patterns.size(), 3u);
+    EXPECT_EQ(m.patterns.size(), 4u);  // and the coda
     EXPECT_EQ(m.orders[1], m.orders[3]);
     EXPECT_NE(m.orders[0], m.orders[2]);
     EXPECT_EQ(m.patterns[m.orders[1]].rows[0][0].effect, 4);
@@ -121,19 +122,19 @@ TEST(ComposerVoices, TieMustEndItsPhrase) {
     EXPECT_NE(p.why.find("9: '_' (tie) must be the last token"), std::string::npos) << p.why;
 }
 
-TEST(ComposerVoices, WarnsWhenTheLastRowLeavesALoopSounding) {
-    const Played held = Compose(Score("phrase hold inst=pad\n    C5*16\npattern one\n    0: hold\norder one\n"));
-    ASSERT_TRUE(held.ok) << held.why;
-    ASSERT_EQ(held.song.warnings.size(), 1u);
-    EXPECT_EQ(held.song.warnings[0].line, 9);
-    EXPECT_NE(held.song.warnings[0].text.find("still sounding on channel 0"), std::string::npos);
-    const Played faded = Compose(Score("phrase hold inst=pad\n    C5*48 C5:40>0*16\npattern one\n    0: hold\norder one\n"));
-    ASSERT_TRUE(faded.ok) << faded.why;
-    EXPECT_TRUE(faded.song.warnings.empty());
+TEST(ComposerVoices, RefusesASongWhoseLastRowLeavesALoopSounding) {
+    const Played held = Compose(Score("phrase hold inst=pad\n    C5*16\npattern one\n    0: hold\norder one\n", false));
+    EXPECT_FALSE(held.ok);
+    EXPECT_EQ(held.why.rfind("9: the song ends with a looped voice of instrument 'pad' (C-5) still sounding on channel 0", 0), 0u) << held.why;
+    const Played faded = Compose(Score("phrase hold inst=pad\n    C5*48 C5:40>0*16\npattern one\n    0: hold\norder one\n", false));
+    EXPECT_TRUE(faded.ok) << faded.why;
+    const Played cut = Compose(Score("phrase hold inst=pad\n    C5*63 ^\npattern one\n    0: hold\norder one\n", false));
+    EXPECT_TRUE(cut.ok) << cut.why;
+    const Played plucked = Compose(Score("phrase hold inst=pluck\n    C5*16\npattern one\n    0: hold\norder one\n", false));
+    EXPECT_TRUE(plucked.ok) << "a one-shot ends by itself: " << plucked.why;
     // An echo of that fade would reach 0 four rows after the song: it is let go in time.
-    const Played echoed = Compose(Score("phrase hold inst=pad\n    C5*48 C5:40>0*16\npattern one\n    0: hold\n    1: echo 0 4 50\norder one\n"));
+    const Played echoed = Compose(Score("phrase hold inst=pad\n    C5*48 C5:40>0*16\npattern one\n    0: hold\n    1: echo 0 4 50\norder one\n", false));
     ASSERT_TRUE(echoed.ok) << echoed.why;
-    EXPECT_TRUE(echoed.song.warnings.empty()) << echoed.song.warnings[0].text;
     EXPECT_FALSE(LoopSounds(echoed.song, 1).back());
 }
 

@@ -210,7 +210,7 @@ bool Compose(const std::string& score_text, Composed& out, Refusal& refusal) {
         std::vector<Grid> timeline;
         for (std::size_t k = 0; k < s.orders.size(); ++k) timeline.push_back(LayOut(s, s.patterns[static_cast<std::size_t>(s.orders[k])]));
         out.warnings.clear();
-        PerformVoices(s, timeline, out.warnings);
+        PerformVoices(s, timeline);
         WarnClashes(s, timeline, out.warnings);
         WarnNearCopies(s, timeline, out.warnings);
 

@@ -50,9 +50,9 @@ void StepVoice(const Score& s, Voice& v, const Cell& c, const Clock& clock);
 // Plays the laid-out song in order, channel by channel: fills the echo
 // channels from their sources and ends every looped voice where the score
 // ends it (patterns that leave its channel out, phrases that start with a
-// rest, echoes whose source moves on). Warns where the last row leaves a
-// looped voice sounding.
-void PerformVoices(const Score& s, std::vector<Grid>& timeline, std::vector<Warning>& warnings);
+// rest, echoes whose source moves on). Refuses a song whose last row
+// leaves a looped voice sounding.
+void PerformVoices(const Score& s, std::vector<Grid>& timeline);
 
 // Warns where two sustained pitched voices sit a semitone or a minor ninth
 // apart for more than a beat (unless a phrase says `rub`), and where two

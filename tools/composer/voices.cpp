@@ -217,7 +217,7 @@ void StepVoice(const Score& s, Voice& v, const Cell& c, const Clock& clock) {
     if (x.effect == kEffectS && hi == 0xC && lo > 0 && lo < clock.speed) v.looped = false;
 }
 
-void PerformVoices(const Score& s, std::vector<Grid>& timeline, std::vector<Warning>& warnings) {
+void PerformVoices(const Score& s, std::vector<Grid>& timeline) {
     Player player{s, timeline, std::vector<Voice>(static_cast<std::size_t>(s.channels)), std::vector<bool>(static_cast<std::size_t>(s.channels))};
     Clock running{s.speed, s.tempo};
     for (std::size_t k = 0; k < timeline.size(); ++k) {
@@ -232,9 +232,9 @@ void PerformVoices(const Score& s, std::vector<Grid>& timeline, std::vector<Warn
     for (int c = 0; c < s.channels; ++c) {
         const Voice& v = player.voices[static_cast<std::size_t>(c)];
         if (v.Sounding())
-            warnings.push_back({v.line, "the song ends with a looped voice of instrument '" + s.instruments[static_cast<std::size_t>(v.instrument)].name + "' (" +
+            throw ScoreError(v.line, "the song ends with a looped voice of instrument '" + s.instruments[static_cast<std::size_t>(v.instrument)].name + "' (" +
                                          instruments::NoteName(v.note) + ") still sounding on channel " + std::to_string(c) +
-                                         ": end it by the last row with a cut '^' or a fade to 0"});
+                                         ": end it by the last row with a cut '^' or a fade to 0 (the player would cut it dead)");
     }
 }
 
