@@ -1,8 +1,39 @@
 #include "app/sdl/live_audio.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace sdl_front {
+
+namespace {
+
+// While SDL probes the sound systems, their client libraries print their own
+// complaints (ALSA names every card it cannot find) straight to stderr. The
+// reason that matters comes back through SDL_GetError, so the probe runs
+// with stderr pointed at /dev/null and the caller says it in one line.
+class QuietStderr {
+public:
+    QuietStderr() {
+        const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null_fd < 0) return;
+        saved_ = ::dup(STDERR_FILENO);
+        if (saved_ >= 0) ::dup2(null_fd, STDERR_FILENO);
+        ::close(null_fd);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+}  // namespace
 
 // The machine's audio goes to the sound device, to a recording when one
 // runs, and on to whatever took it before (the --wav writer).
@@ -28,6 +59,7 @@ LiveAudio::~LiveAudio() {
 }
 
 bool LiveAudio::Open(int latency_ms, std::string& error) {
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;
