@@ -1,6 +1,7 @@
 #include "app/player/player_screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 
@@ -35,7 +36,7 @@ std::string Repeat(const char* piece, int times) {
 
 // m:ss.t: tenths show the time moving between two pictures.
 std::string Time(double seconds) {
-    const long tenths = static_cast<long>(std::max(0.0, seconds) * 10);
+    const long tenths = std::lround(std::max(0.0, seconds) * 10);  // 179.9999 s is 3:00.0, as --info says
     char text[32];
     std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, tenths / 10 % 60, tenths % 10);
     return text;
