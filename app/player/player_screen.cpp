@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-
 namespace player_ui {
 
 namespace {
