@@ -3,6 +3,7 @@
 // rest, or an echo's source moves on; ties and notes keep it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,19 +26,22 @@ using Played = testing_support::Composed;
 const auto Compose = testing_support::ComposeScore;
 
 // Whether a looped sample still sounds on `channel` at the end of each row,
-// the song played in order: notes, cuts, the volume column and D slides.
+// the song played in order: notes, cuts, the volume column, D slides (up and
+// down, on the ticks between rows) and A speeds.
 std::vector<bool> LoopSounds(const composer::Composed& song, int channel) {
     const auto& m = song.module;
     std::vector<bool> out;
     bool looped = false;
-    int volume = 0;
+    int volume = 0, speed = m.initial_speed;
     for (const auto order : m.orders) {
         for (const auto& row : m.patterns[order].rows) {
+            for (const s3m::Cell& any : row)
+                if (any.effect == 1) speed = any.param;
             const s3m::Cell& c = row[static_cast<std::size_t>(channel)];
             if (c.note < 0x80) looped = m.instruments[c.instrument - 1u].loop;
             if (c.note == s3m::kNoteCut) looped = false;
             if (c.volume != s3m::kNoVolume) volume = c.volume;
-            if (c.effect == 4 && (c.param >> 4) == 0) volume = std::max(0, volume - 5 * (c.param & 15));
+            if (c.effect == 4) volume = std::clamp(volume + ((c.param >> 4) - (c.param & 15)) * (speed - 1), 0, 64);
             out.push_back(looped && volume > 0);
         }
     }
@@ -99,6 +103,36 @@ TEST(ComposerVoices, EchoReleaseComesBeforeTheEchoedNextNote) {
     const auto& rows = p.song.module.patterns[0].rows;
     EXPECT_EQ(rows[8][1].effect, 4);
     EXPECT_EQ(rows[12][1].note, 0x52);
+}
+
+TEST(ComposerVoices, AnEchoThatLetGoStaysQuietUntilItsNextNote) {
+    // The source moves from C5 to D5 on row 8; the echo (4 rows later, half
+    // as loud) lets its C5 go on row 8 and plays D5 on row 12. What the source
+    // did to its C5 after row 4 is still copied in on rows 9-11.
+    struct Case {
+        const char* what;
+        std::string body;
+        int from, to;  // song rows on which the echo must be quiet
+    };
+    const std::string echo = "pattern one\n    0: line\n    1: echo 0 4 50\norder one\n";
+    const Case cases[] = {
+        {"a taper on the source's note (volumes without a note)", "phrase line inst=pad\n    C5:40>24*8 D5*8\n" + echo, 9, 11},
+        {"a slide up on it", "phrase line inst=pad\n    C5:20*8~D20 D5*8\n" + echo, 9, 11},
+        // Speed 3: the fade takes 3 rows, and the release on row 14 is cut
+        // short by the pattern's end (a break on row 15); it goes on in the
+        // next pattern (song row 64) before the echoed D5 on its row 2.
+        {"a fade cut short by the pattern's end",
+         "phrase line inst=pad\n    C5*14!A03 D5*2\npattern one rows=16\n    0: line\n    1: echo 0 4 50\n"
+         "pattern two rows=16\n    1: echo 0 4 50\norder one two\n",
+         65, 65},
+    };
+    for (const Case& c : cases) {
+        const Played p = Compose(Score(c.body));
+        ASSERT_TRUE(p.ok) << c.what << ": " << p.why;
+        const auto sounds = LoopSounds(p.song, 1);
+        for (int row = c.from; row <= c.to; ++row) EXPECT_FALSE(sounds.at(static_cast<std::size_t>(row))) << c.what << ", row " << row;
+        EXPECT_TRUE(sounds.at(static_cast<std::size_t>(c.to + 1))) << c.what << ": the echoed D5";
+    }
 }
 
 TEST(ComposerVoices, TheSameReleaseAtTwoPlacesIsStoredOnce) {

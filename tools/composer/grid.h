@@ -40,10 +40,13 @@ struct Voice {
     int note = -1;        // semitones from C-0
     int line = 0;         // the score line that started the voice
     bool echoed = false;  // an echo channel's copy of its source's note
+    bool let_go = false;  // an echo released it: copies of its source's volumes stay out until the next note
     bool tied = false;    // the last phrase on the channel ended with '_'
     bool rub = false;     // its note may clash: the score means it
     bool Sounding() const { return looped && volume > 0; }
 };
+// The volume after a row's D, K or L slide (unchanged by any other effect).
+int SlideVolume(const s3m::Cell& x, int volume, const Clock& clock);
 // Advances the voice over one row: the note, the volume column, D slides and SC cuts.
 void StepVoice(const Score& s, Voice& v, const Cell& c, const Clock& clock);
 

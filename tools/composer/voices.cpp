@@ -127,7 +127,8 @@ struct Player {
 
     // An echo channel: its source's cells `delay` rows later, quieter. A held
     // echo note is let go as soon as the source moves on, so that it never
-    // holds note N against the source's note N+1.
+    // holds note N against the source's note N+1, and stays down until the
+    // echoed N+1 (a fade cut short by the pattern's end goes on in the next).
     // On the song's last entry an echo whose source has gone quiet ends with
     // it: the rest of its tail would fall past the last row.
     void PlayEcho(std::size_t k, int channel, const Echo& e, const std::vector<Clock>& clocks) {
@@ -167,12 +168,22 @@ struct Player {
                 moved = true;
             }
             if (tail >= 0 && r >= tail) moved = true;
-            if (moved && sounding) {
+            const bool release = (moved || (r == 0 && v.let_go)) && sounding;
+            if (release) {
                 WriteRelease(g, channel, r, rows, volume, clocks, true, v.line);
                 moved = false;
+            } else if (v.let_go && !note) {
+                // The source's taper or swell on the note it held is still
+                // copied in: it would bring the released note back, quietly,
+                // until the echoed next note. What would raise it stays out.
+                const Clock& clock = clocks[static_cast<std::size_t>(r)];
+                s3m::Cell& x = cell.cell;
+                if (x.volume != s3m::kNoVolume && x.volume > v.volume) x.volume = s3m::kNoVolume;
+                if (SlideVolume(x, v.volume, clock) > v.volume) x.effect = 0, x.param = 0;
             }
             StepVoice(s, v, cell, clocks[static_cast<std::size_t>(r)]);
             if (note) v.echoed = true;
+            if (release) v.let_go = true;
         }
         source_moved[static_cast<std::size_t>(channel)] = moved;
     }
@@ -192,6 +203,15 @@ std::vector<Clock> RowClocks(const Grid& grid, Clock& running) {
     return clocks;
 }
 
+int SlideVolume(const s3m::Cell& x, int volume, const Clock& clock) {
+    const int hi = x.param >> 4, lo = x.param & 15, ticks = std::max(0, clock.speed - 1);
+    if ((x.effect != kEffectD && x.effect != kEffectK && x.effect != kEffectL) || !x.param) return volume;
+    if (hi == 15 && lo != 0) return std::max(0, volume - lo);  // fine, at the row's start
+    if (lo == 15 && hi != 0) return std::min(64, volume + hi);
+    if (hi) return std::min(64, volume + hi * ticks);  // every tick between rows
+    return std::max(0, volume - lo * ticks);
+}
+
 void StepVoice(const Score& s, Voice& v, const Cell& c, const Clock& clock) {
     const s3m::Cell& x = c.cell;
     if (IsNote(x) && x.instrument > 0 && x.instrument <= s.instruments.size()) {
@@ -202,18 +222,14 @@ void StepVoice(const Score& s, Voice& v, const Cell& c, const Clock& clock) {
         v.volume = ins.volume;
         v.line = c.line;
         v.echoed = false;
+        v.let_go = false;
         v.rub = c.rub;
     } else if (x.note == s3m::kNoteCut) {
         v.looped = false;
     }
     if (x.volume != s3m::kNoVolume) v.volume = std::min<int>(64, x.volume);
-    const int hi = x.param >> 4, lo = x.param & 15, ticks = std::max(0, clock.speed - 1);
-    if ((x.effect == kEffectD || x.effect == kEffectK || x.effect == kEffectL) && x.param) {
-        if (hi == 15 && lo != 0) v.volume = std::max(0, v.volume - lo);  // fine, at the row's start
-        else if (lo == 15 && hi != 0) v.volume = std::min(64, v.volume + hi);
-        else if (hi) v.volume = std::min(64, v.volume + hi * ticks);  // every tick between rows
-        else v.volume = std::max(0, v.volume - lo * ticks);
-    }
+    v.volume = SlideVolume(x, v.volume, clock);
+    const int hi = x.param >> 4, lo = x.param & 15;
     if (x.effect == kEffectS && hi == 0xC && lo > 0 && lo < clock.speed) v.looped = false;
 }
 
