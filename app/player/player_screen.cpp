@@ -35,7 +35,9 @@ std::string Repeat(const char* piece, int times) {
 
 // m:ss.t: tenths show the time moving between two pictures.
 std::string Time(double seconds) {
-    const long tenths = std::lround(std::max(0.0, seconds) * 10);  // 179.9999 s is 3:00.0, as --info says
+    // Whole tenths gone by; the allowance takes up the rounding of a sum of
+    // tick times, so a 3:00 song reads 3:00.0 as --info says, not 2:59.9.
+    const long tenths = static_cast<long>(std::max(0.0, seconds) * 10 + 1e-3);
     char text[32];
     std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, tenths / 10 % 60, tenths % 10);
     return text;
