@@ -25,11 +25,13 @@ struct Song {
     const char* title;
     const char* file;
     const char* score;
+    int short_loop_percent = 5;  // the voice-time a song may spend in loops under 0.1 s
 };
 
+// Cold Signal is the chip song: its pulse waves may loop short for longer.
 constexpr std::array<Song, 6> kSongs = {{
     {"Amber Road", "kq-amber.s3m", "amber_road.score"},
-    {"Cold Signal", "kq-colds.s3m", "cold_signal.score"},
+    {"Cold Signal", "kq-colds.s3m", "cold_signal.score", 25},
     {"Moonwake", "kq-moonw.s3m", "moonwake.score"},
     {"Fever Glass", "kq-fever.s3m", "fever_glass.score"},
     {"Red and Grey", "kq-redgr.s3m", "red_and_grey.score"},
@@ -282,6 +284,15 @@ TEST_P(SongRender, SoundsThroughWithoutClicksOnTheUltraSound) {
     ExpectSoundsThrough(r, song(), TracedSeconds(song()));
     EXPECT_EQ(r.full_scale, 0u);
     EXPECT_EQ(Clicks(r), 0u);
+    // The song's own measures on the same render: dynamic range, short
+    // loops, shaping per note, no hanging loops, a quiet end, its memory.
+    const fs::path stats = FindTool("tavren-songstats");
+    if (stats.empty()) return;
+    int status = 0;
+    const std::string out = RunCommand(stats.string() + " --check --loop-limit " + std::to_string(song().short_loop_percent) + " " +
+                                           (fs::path(TAVREN_DATA_DIR) / song().file).string() + " " + (dir.path / "gus.wav").string() + " 2>&1",
+                                       status);
+    EXPECT_EQ(status, 0) << song().file << ":\n" << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSong, SongRender, testing::Range(0, 6), [](const testing::TestParamInfo<int>& param) {
