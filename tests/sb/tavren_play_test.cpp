@@ -12,6 +12,7 @@
 
 #include "app/runner/player.h"
 #include "app/runner/player_options.h"
+#include "tests/player/player_fixture.h"
 #include "tests/test_machine.h"
 #include "tools/s3m/s3m_writer.h"
 
@@ -19,22 +20,11 @@ namespace {
 
 using testing_support::TempDir;
 using testing_support::TestPc;
+using player_test::Sine;
 
 std::string Bytes(const s3m::Module& m) {
     const std::vector<std::uint8_t> b = s3m::Write(m);
     return std::string(b.begin(), b.end());
-}
-
-// Two cycles of a 64-byte sine; the loop is the second cycle.
-s3m::Instrument Sine() {
-    s3m::Instrument i;
-    i.name = "sine";
-    for (int k = 0; k < 128; ++k)
-        i.data.push_back(static_cast<std::uint8_t>(std::lround(128 + 100 * std::sin(2 * std::numbers::pi * k / 64))));
-    i.loop = true;
-    i.loop_start = 64;
-    i.loop_end = 128;
-    return i;
 }
 
 // C-5 for rows 0-15 and 32-47, cut for rows 16-31 and 48-63.
