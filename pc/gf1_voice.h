@@ -79,8 +79,10 @@ struct Gf1Voice {
     std::uint32_t FramesToNextIrq() const;
 };
 
-// The GF1 voice engine: the voices, the DRAM they play from, one frame at
-// a time.
+// The GF1 voice engine: the voices and the DRAM they play from. Each voice
+// is rendered in stretches between its events (a boundary reached, a ramp
+// step or a ramp's end), the frames of an event one at a time; the output
+// is the same as clocking every voice frame by frame.
 class Gf1Voices {
 public:
     static constexpr int kVoices = 32;
@@ -99,6 +101,11 @@ public:
     bool Advance(int active, std::uint32_t frames);
 
 private:
+    struct Mix;
+    // Clocks one voice through `frames` frames, mixing it when `mix` is given.
+    bool RenderVoice(Gf1Voice& v, Mix* mix, std::uint32_t frames);
+    void MixQuiet(const Gf1Voice& v, Mix& mix, std::uint32_t from, std::uint32_t frames) const;
+    void MixFrame(const Gf1Voice& v, Mix& mix, std::uint32_t frame) const;
     std::int32_t SampleAt(const Gf1Voice& v) const;
     std::uint8_t DramAt(std::uint32_t address) const {
         return address < dram_.size() ? dram_[address] : std::uint8_t{0};
@@ -106,6 +113,8 @@ private:
 
     std::vector<std::uint8_t>& dram_;
     Gf1Voice voices_[kVoices];
+    std::vector<std::int32_t> left_;
+    std::vector<std::int32_t> right_;
 };
 
 // Steps one voice by one frame: position and volume ramp. Returns true

@@ -53,10 +53,18 @@ private:
     void Add(Timer* t);
     void Remove(Timer* t);
     Timer* Earliest() const;
+    void Armed(Timer* t);
+    void Cancelled(Timer* t) {
+        if (t == earliest_) earliest_known_ = false;
+    }
 
     VirtualTime now_ = 0;
     std::uint64_t next_sequence_ = 0;
     std::vector<Timer*> timers_;
+    // The earliest armed timer (null: none), while known; the machine asks
+    // after every port access and timers change far more seldom.
+    mutable Timer* earliest_ = nullptr;
+    mutable bool earliest_known_ = false;
 };
 
 }  // namespace pc
