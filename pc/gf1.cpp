@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pc/clock_edges.h"
 #include "pc/dma8237.h"
 #include "pc/machine.h"
 
@@ -82,19 +83,32 @@ void Gf1::RenderTo(VirtualTime now) {
         if (running) irq = voices_.Render(active_voices_, frames_.data(), n, mute) || irq;
         else std::fill(frames_.begin(), frames_.end(), std::int16_t{0});
         dac_.clear();
-        while (dac_done_ < dac_due) {
-            const VirtualTime t = dac_base_ + EdgeTime(dac_done_, kDacRate);
-            const std::int64_t k = t < frame_base_ ? -1 : ClocksAt(t - frame_base_, rate);
-            if (k >= chunk_end) break;
-            if (k >= frames_done_) {
-                const auto j = static_cast<std::size_t>(k - frames_done_) * 2;
-                dac_.push_back(frames_[j]);
-                dac_.push_back(frames_[j + 1]);
-            } else {
-                dac_.push_back(last_frame_[0]);
-                dac_.push_back(last_frame_[1]);
+        if (dac_done_ < dac_due) {
+            // DAC sample d plays the last frame made by its time: the
+            // largest k with FrameTime(k) <= its time, or the frame held
+            // from the last chunk.
+            ClockEdges dac_edges;
+            ClockEdges frame_edges;
+            dac_edges.Start(dac_done_, kDacRate);
+            const VirtualTime first = dac_base_ + dac_edges.Time();
+            frame_edges.Start(first < frame_base_ ? 0 : ClocksAt(first - frame_base_, rate) + 1, rate);
+            dac_.reserve(static_cast<std::size_t>(std::min<std::int64_t>(dac_due - dac_done_, 2 * kMaxChunk + 2)) * 2);
+            while (dac_done_ < dac_due) {
+                const VirtualTime t = dac_base_ + dac_edges.Time();
+                while (frame_base_ + frame_edges.Time() <= t) frame_edges.Next();
+                const std::int64_t k = frame_edges.Index() - 1;
+                if (k >= chunk_end) break;
+                if (k >= frames_done_) {
+                    const auto j = static_cast<std::size_t>(k - frames_done_) * 2;
+                    dac_.push_back(frames_[j]);
+                    dac_.push_back(frames_[j + 1]);
+                } else {
+                    dac_.push_back(last_frame_[0]);
+                    dac_.push_back(last_frame_[1]);
+                }
+                ++dac_done_;
+                dac_edges.Next();
             }
-            ++dac_done_;
         }
         last_frame_[0] = frames_[frames_.size() - 2];
         last_frame_[1] = frames_[frames_.size() - 1];

@@ -1,5 +1,6 @@
 #include "app/runner/wav_writer.h"
 
+#include <bit>
 #include <vector>
 
 namespace runner {
@@ -57,6 +58,20 @@ void WavWriter::Write(int rate_hz, int channels, const std::int16_t* samples, st
         rate_hz_ = rate_hz;
         channels_ = channels;
     }
+    if (channels == channels_ && std::endian::native == std::endian::little) {
+        // The samples are already the file's little-endian words.
+        std::fwrite(samples, sizeof *samples, frames * static_cast<std::size_t>(channels), file_);
+    } else {
+        WriteConverted(channels, samples, frames);
+    }
+    frames_ += frames;
+    if (frames_ - header_frames_ >= 65536) {
+        header_frames_ = frames_;
+        WriteHeader();
+    }
+}
+
+void WavWriter::WriteConverted(int channels, const std::int16_t* samples, std::size_t frames) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(frames * static_cast<std::size_t>(channels_) * 2);
     for (std::size_t f = 0; f < frames; ++f) {
@@ -71,11 +86,6 @@ void WavWriter::Write(int rate_hz, int channels, const std::int16_t* samples, st
         }
     }
     std::fwrite(bytes.data(), 1, bytes.size(), file_);
-    frames_ += frames;
-    if (frames_ - header_frames_ >= 65536) {
-        header_frames_ = frames_;
-        WriteHeader();
-    }
 }
 
 bool WavWriter::Close() {

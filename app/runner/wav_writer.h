@@ -28,6 +28,8 @@ public:
 
 private:
     void WriteHeader();
+    // Samples whose channel count differs from the file's, or a big-endian host.
+    void WriteConverted(int channels, const std::int16_t* samples, std::size_t frames);
     std::FILE* file_ = nullptr;
     int rate_hz_ = 0;
     int channels_ = 0;
