@@ -1,6 +1,7 @@
 #include "pc/gf1.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "pc/clock_edges.h"
 #include "pc/dma8237.h"
@@ -40,6 +41,14 @@ Gf1::Gf1(Machine& machine, const GusSettings& settings)
     frame_base_ = dac_base_ = machine.Now();
 }
 
+VirtualTime Gf1::NextFrameTime() {
+    if (next_frame_ != frames_done_) {
+        next_frame_ = frames_done_;
+        next_frame_time_ = FrameTime(frames_done_);
+    }
+    return next_frame_time_;
+}
+
 Gf1::~Gf1() = default;
 
 // --- output -------------------------------------------------------------
@@ -59,15 +68,18 @@ void Gf1::CatchUp(VirtualTime now) { RenderTo(now); }
 
 void Gf1::RenderTo(VirtualTime now) {
     if (now < frame_base_) return;
+    // A card whose DAC was never switched on is not in use (the program may
+    // play through another card): it gives nothing to the audio output.
+    // A card with output and no frame due has nothing to do: the cheap
+    // answer to the many port accesses between two frames.
+    AudioSink* sink = dac_used_ ? machine_.Audio() : nullptr;
+    if (sink && now < NextFrameTime()) return;
     // Voice frames are due at frame_base_ + k / rate, DAC samples at
     // dac_base_ + n / 44100; each DAC sample holds the last voice frame
     // made by its time.
     const int rate = OutputRate();
     const std::int64_t due = ClocksAt(now - frame_base_, rate) + 1;
     const std::int64_t dac_due = ClocksAt(now - dac_base_, kDacRate) + 1;
-    // A card whose DAC was never switched on is not in use (the program may
-    // play through another card): it gives nothing to the audio output.
-    AudioSink* sink = dac_used_ ? machine_.Audio() : nullptr;
     const bool running = (reset_ & 0x01) != 0;
     const bool mute = !running || (reset_ & 0x02) == 0;
     bool irq = false;
@@ -125,23 +137,39 @@ void Gf1::SetActiveVoices(int voices) {
     // Frames up to now are rendered at the old rate; the new rate counts from here.
     frame_base_ = FrameTime(frames_done_);
     frames_done_ = 0;
+    next_frame_ = -1;
+    stale_predictions_ = ~0u;
     active_voices_ = voices;
 }
 
 void Gf1::PlanVoiceEvent() {
-    std::uint32_t best = 0;
-    if (reset_ & 0x01) {
-        for (int i = 0; i < active_voices_; ++i) {
-            const std::uint32_t f = voices_[i].FramesToNextIrq();
-            if (f != 0 && (best == 0 || f < best)) best = f;
-        }
-    }
-    if (best == 0) {
+    if (!(reset_ & 0x01)) {
+        // Voices held in reset do not move while frames go by.
+        stale_predictions_ = ~0u;
         voice_event_.Cancel();
         return;
     }
-    // The event happens while frame frames_done_ + best - 1 is made.
-    voice_event_.Arm(std::max(machine_.Now(), FrameTime(frames_done_ + best - 1)));
+    // A voice's prediction holds, counted in frames, until it is written or
+    // clocked through an event: between events it counts down one a frame.
+    stale_predictions_ |= voices_.TakeEventVoices();
+    for (std::uint32_t stale = stale_predictions_; stale != 0; stale &= stale - 1) {
+        const int i = std::countr_zero(stale);
+        const std::uint32_t f = voices_[i].FramesToNextIrq();
+        irq_frame_[i] = f == 0 ? -1 : frames_done_ + f - 1;
+    }
+    stale_predictions_ = 0;
+    std::int64_t first = -1;
+    for (int i = 0; i < active_voices_; ++i) {
+        if (irq_frame_[i] >= 0 && (first < 0 || irq_frame_[i] < first)) first = irq_frame_[i];
+        // A prediction cut at its cap is no count-down: made again each time.
+        if (irq_frame_[i] >= 0 && irq_frame_[i] - frames_done_ + 1 >= Gf1Voice::kMaxIrqFrames) stale_predictions_ |= 1u << i;
+    }
+    if (first < 0) {
+        voice_event_.Cancel();
+        return;
+    }
+    // The event happens while frame `first` is made.
+    voice_event_.Arm(std::max(machine_.Now(), FrameTime(first)));
 }
 
 // --- ports ----------------------------------------------------------------
@@ -215,6 +243,7 @@ void Gf1::WriteRegister(std::uint8_t reg, std::uint16_t value) {
         Gf1Voice& v = voices_[voice_select_];
         const bool was_pending = v.rampPending;
         v.Write(reg, value);
+        stale_predictions_ |= 1u << voice_select_;
         if (v.rampPending && !was_pending) UpdateIrq(true);  // a ramp already at its end
         PlanVoiceEvent();
         return;
@@ -289,6 +318,7 @@ std::uint8_t Gf1::ReadVoiceIrqSource() {
 }
 
 void Gf1::Reset() {
+    stale_predictions_ = ~0u;
     for (int i = 0; i < Gf1Voices::kVoices; ++i) {
         Gf1Voice& v = voices_[i];
         v.control |= 0x03;

@@ -114,6 +114,8 @@ private:
 
     void RenderTo(VirtualTime now);
     VirtualTime FrameTime(std::int64_t frame) const;
+    // Time of frame frames_done_, the next one to make.
+    VirtualTime NextFrameTime();
     void PlanVoiceEvent();
     void OnTimer1(VirtualTime due);
     void OnTimer2(VirtualTime due);
@@ -143,6 +145,8 @@ private:
     int active_voices_ = 14;
     VirtualTime frame_base_ = 0;  // time of voice frame 0 at the current rate
     std::int64_t frames_done_ = 0;
+    std::int64_t next_frame_ = -1;  // the frame next_frame_time_ is the time of
+    VirtualTime next_frame_time_ = 0;
     VirtualTime dac_base_ = 0;  // time of DAC sample 0
     std::int64_t dac_done_ = 0;
     std::vector<std::int16_t> frames_;
@@ -150,6 +154,10 @@ private:
     std::int16_t last_frame_[2] = {0, 0};
     bool dac_used_ = false;  // the DAC has been on since power-on
     Timer voice_event_;
+    // Frame of each voice's next IRQ as last predicted (-1: none), and the
+    // voices whose prediction must be made again.
+    std::int64_t irq_frame_[Gf1Voices::kVoices] = {};
+    std::uint32_t stale_predictions_ = ~0u;
 
     // timers
     std::uint8_t timer_control_ = 0;  // register 0x45

@@ -182,7 +182,8 @@ void Gf1Voices::MixQuiet(const Gf1Voice& v, Mix& mix, std::uint32_t from, std::u
     kStretchMixers[(words ? 4 : 0) + (backward ? 2 : 0) + (slope != 0 ? 1 : 0)](s, left, right, frames);
 }
 
-bool Gf1Voices::RenderVoice(Gf1Voice& v, Mix* mix, std::uint32_t frames) {
+bool Gf1Voices::RenderVoice(int index, Mix* mix, std::uint32_t frames) {
+    Gf1Voice& v = voices_[index];
     bool irq = false;
     std::uint32_t done = 0;
     while (done < frames) {
@@ -195,6 +196,7 @@ bool Gf1Voices::RenderVoice(Gf1Voice& v, Mix* mix, std::uint32_t frames) {
         }
         if (mix) MixFrame(v, *mix, done);
         irq = ClockVoice(v) || irq;
+        event_voices_ |= 1u << index;
         ++done;
     }
     return irq;
@@ -209,7 +211,7 @@ bool Gf1Voices::Render(int active, std::int16_t* out, std::uint32_t frames, bool
     right_.assign(frames, 0);
     Mix mix{left_.data(), right_.data(), frames};
     bool irq = false;
-    for (int i = 0; i < active; ++i) irq = RenderVoice(voices_[i], &mix, frames) || irq;
+    for (int i = 0; i < active; ++i) irq = RenderVoice(i, &mix, frames) || irq;
     for (std::uint32_t f = 0; f < frames; ++f) {
         out[2 * f] = static_cast<std::int16_t>(std::clamp(left_[f] + mix.constant_left, -32768, 32767));
         out[2 * f + 1] = static_cast<std::int16_t>(std::clamp(right_[f] + mix.constant_right, -32768, 32767));
@@ -219,7 +221,7 @@ bool Gf1Voices::Render(int active, std::int16_t* out, std::uint32_t frames, bool
 
 bool Gf1Voices::Advance(int active, std::uint32_t frames) {
     bool irq = false;
-    for (int i = 0; i < active; ++i) irq = RenderVoice(voices_[i], nullptr, frames) || irq;
+    for (int i = 0; i < active; ++i) irq = RenderVoice(i, nullptr, frames) || irq;
     return irq;
 }
 

@@ -110,7 +110,7 @@ void Gf1Voice::EndRampIfDone() {
 std::uint32_t Gf1Voice::FramesToNextIrq() const {
     std::uint32_t best = 0;
     auto consider = [&best](std::uint64_t frames) {
-        frames = std::clamp<std::uint64_t>(frames, 1, 1u << 24);
+        frames = std::clamp<std::uint64_t>(frames, 1, kMaxIrqFrames);
         if (best == 0 || frames < best) best = static_cast<std::uint32_t>(frames);
     };
     if (Running() && (control & 0x20)) {
