@@ -3,6 +3,8 @@
 // and its event frames one at a time through the frame clock.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "pc/gf1_voice.h"
 #include "pc/gf1_voice_clock.h"
@@ -33,50 +35,67 @@ inline std::int32_t Gain(int volume, int attenuation) { return kGain[static_cast
 // The sample at a 20.9 position. `data` and `base` place the samples:
 // 8-bit data at data[address - base]; 16-bit data inside one 128 K-word
 // half of a bank, where the chip's word addressing is linear, at
-// data[2 * (address - base)].
+// data[2 * (address - base)]. The two neighbours come in one 32-bit read
+// (the bytes after them must exist), which the vectoriser turns into one
+// gather.
 template <bool kWords>
 inline std::int32_t Interpolate(const std::uint8_t* data, std::uint32_t base, std::uint32_t position) {
     const std::uint32_t a = (position >> 9) - base;
     const auto fraction = static_cast<std::int32_t>(position & 0x1FF);
+    std::uint32_t pair = 0;
+    std::memcpy(&pair, data + (kWords ? 2 * a : a), sizeof pair);
+    if constexpr (std::endian::native == std::endian::big) pair = __builtin_bswap32(pair);
     std::int32_t s0 = 0;
     std::int32_t s1 = 0;
     if constexpr (kWords) {
-        const std::uint8_t* w = data + 2 * a;
-        s0 = static_cast<std::int16_t>(w[0] | w[1] << 8);
-        s1 = static_cast<std::int16_t>(w[2] | w[3] << 8);
+        s0 = static_cast<std::int32_t>(pair << 16) >> 16;
+        s1 = static_cast<std::int32_t>(pair) >> 16;
     } else {
-        s0 = static_cast<std::int8_t>(data[a]) * 256;
-        s1 = static_cast<std::int8_t>(data[a + 1]) * 256;
+        s0 = static_cast<std::int32_t>(pair << 24) >> 16;
+        s1 = static_cast<std::int32_t>(pair << 16) >> 24 << 8;
     }
     return s0 + (((s1 - s0) * fraction) >> 9);
 }
 
+// A voice's stretch of quiet frames: where its samples are, its position
+// and step, its volume (and the ramp's change per frame), its pan.
 struct Stretch {
     const std::uint8_t* data;
     std::uint32_t base;
     std::uint32_t position;
     std::uint32_t step;
     int volume;
-    int slope;  // volume change per frame (a ramp of range 0)
+    int slope;
     int attenuation_left;
     int attenuation_right;
 };
 
+// The hot loop of the card, built for AVX2 too where the host has it. The
+// stretch comes in as plain arguments: only restrict-qualified parameters
+// tell the compiler that the sample reads and the sums never overlap.
 template <bool kWords, bool kBackward, bool kRamp>
-void MixStretch(const Stretch& s, std::int32_t* __restrict left, std::int32_t* __restrict right, std::uint32_t frames) {
-    std::int32_t gain_left = Gain(s.volume, s.attenuation_left);
-    std::int32_t gain_right = Gain(s.volume, s.attenuation_right);
+__attribute__((target_clones("avx2", "default"))) void MixStretchLoop(
+    const std::uint8_t* __restrict data, std::uint32_t base, std::uint32_t start, std::uint32_t step, int volume, int slope,
+    int attenuation_left, int attenuation_right, std::int32_t* __restrict left, std::int32_t* __restrict right, std::uint32_t frames) {
+    std::int32_t gain_left = Gain(volume, attenuation_left);
+    std::int32_t gain_right = Gain(volume, attenuation_right);
     for (std::uint32_t k = 0; k < frames; ++k) {
-        const std::uint32_t position = kBackward ? s.position - k * s.step : s.position + k * s.step;
+        const std::uint32_t position = kBackward ? start - k * step : start + k * step;
         if constexpr (kRamp) {
-            const int volume = s.volume + s.slope * static_cast<int>(k);
-            gain_left = Gain(volume, s.attenuation_left);
-            gain_right = Gain(volume, s.attenuation_right);
+            const int now = volume + slope * static_cast<int>(k);
+            gain_left = Gain(now, attenuation_left);
+            gain_right = Gain(now, attenuation_right);
         }
-        const std::int32_t sample = Interpolate<kWords>(s.data, s.base, position);
+        const std::int32_t sample = Interpolate<kWords>(data, base, position);
         left[k] += (sample * gain_left) >> 16;
         right[k] += (sample * gain_right) >> 16;
     }
+}
+
+template <bool kWords, bool kBackward, bool kRamp>
+void MixStretch(const Stretch& s, std::int32_t* left, std::int32_t* right, std::uint32_t frames) {
+    MixStretchLoop<kWords, kBackward, kRamp>(s.data, s.base, s.position, s.step, s.volume, s.slope, s.attenuation_left,
+                                            s.attenuation_right, left, right, frames);
 }
 
 using StretchMixer = void (*)(const Stretch&, std::int32_t*, std::int32_t*, std::uint32_t);
@@ -159,14 +178,15 @@ void Gf1Voices::MixQuiet(const Gf1Voice& v, Mix& mix, std::uint32_t from, std::u
     Stretch s{dram_.data(), 0, v.position, step, v.volume, slope, kPanAttenuation[v.pan], kPanAttenuation[15 - v.pan]};
     bool inside = false;
     if (words) {
-        // Inside one half-bank the byte address is bank + 2 * (word - half).
+        // Inside one half-bank the byte address is bank + 2 * (word - half);
+        // the 32-bit read of the last word pair ends at its last byte.
         const std::uint32_t half = lowest & 0xE0000;
         const std::uint32_t bank_byte = lowest & 0xC0000;
         inside = (highest & 0xE0000) == half && bank_byte + 2 * (highest - half) + 1 < dram_.size();
         s.data += bank_byte;
         s.base = half;
     } else {
-        inside = highest < dram_.size();
+        inside = highest + 2 < dram_.size();
     }
     if (!inside) {
         // Near the end of the card's memory: frame by frame, reading through
