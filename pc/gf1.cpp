@@ -94,41 +94,50 @@ void Gf1::RenderTo(VirtualTime now) {
         frames_.resize(static_cast<std::size_t>(n) * 2);
         if (running) irq = voices_.Render(active_voices_, frames_.data(), n, mute) || irq;
         else std::fill(frames_.begin(), frames_.end(), std::int16_t{0});
-        dac_.clear();
-        if (dac_done_ < dac_due) {
-            // DAC sample d plays the last frame made by its time: the
-            // largest k with FrameTime(k) <= its time, or the frame held
-            // from the last chunk.
-            ClockEdges dac_edges;
-            ClockEdges frame_edges;
-            dac_edges.Start(dac_done_, kDacRate);
-            const VirtualTime first = dac_base_ + dac_edges.Time();
-            frame_edges.Start(first < frame_base_ ? 0 : ClocksAt(first - frame_base_, rate) + 1, rate);
-            dac_.reserve(static_cast<std::size_t>(std::min<std::int64_t>(dac_due - dac_done_, 2 * kMaxChunk + 2)) * 2);
-            while (dac_done_ < dac_due) {
-                const VirtualTime t = dac_base_ + dac_edges.Time();
-                while (frame_base_ + frame_edges.Time() <= t) frame_edges.Next();
-                const std::int64_t k = frame_edges.Index() - 1;
-                if (k >= chunk_end) break;
-                if (k >= frames_done_) {
-                    const auto j = static_cast<std::size_t>(k - frames_done_) * 2;
-                    dac_.push_back(frames_[j]);
-                    dac_.push_back(frames_[j + 1]);
-                } else {
-                    dac_.push_back(last_frame_[0]);
-                    dac_.push_back(last_frame_[1]);
-                }
-                ++dac_done_;
-                dac_edges.Next();
-            }
-        }
+        const std::size_t held = HoldForDac(chunk_end, dac_due);
         last_frame_[0] = frames_[frames_.size() - 2];
         last_frame_[1] = frames_[frames_.size() - 1];
         frames_done_ = chunk_end;
-        if (!dac_.empty()) sink->Write(kDacRate, 2, dac_.data(), dac_.size() / 2);
+        if (held != 0) sink->Write(kDacRate, 2, dac_.data(), held);
     }
     if (!sink) dac_done_ = std::max(dac_done_, dac_due);
     if (irq) UpdateIrq(true);
+}
+
+std::size_t Gf1::HoldForDac(std::int64_t chunk_end, std::int64_t dac_due) {
+    // DAC sample d plays the last frame made by its time: the largest k
+    // with FrameTime(k) <= its time, or the frame held from the last chunk
+    // when that is older than this chunk's first.
+    std::size_t held = 0;
+    auto hold = [this, &held](std::int64_t k) {
+        if (2 * held + 2 > dac_.size()) dac_.resize(std::max<std::size_t>(2 * dac_.size(), 2 * kMaxChunk + 8));
+        const std::int16_t* frame = k >= frames_done_ ? &frames_[static_cast<std::size_t>(k - frames_done_) * 2] : last_frame_;
+        dac_[2 * held] = frame[0];
+        dac_[2 * held + 1] = frame[1];
+        ++held;
+        ++dac_done_;
+    };
+    const int rate = OutputRate();
+    if (rate == kDacRate && frame_base_ == dac_base_) {
+        // 14 voices from the start: the two clocks are one, sample d plays frame d.
+        while (dac_done_ < dac_due && dac_done_ < chunk_end) hold(dac_done_);
+        return held;
+    }
+    if (dac_done_ >= dac_due) return 0;
+    ClockEdges dac_edges;
+    ClockEdges frame_edges;
+    dac_edges.Start(dac_done_, kDacRate);
+    const VirtualTime first = dac_base_ + dac_edges.Time();
+    frame_edges.Start(first < frame_base_ ? 0 : ClocksAt(first - frame_base_, rate) + 1, rate);
+    while (dac_done_ < dac_due) {
+        const VirtualTime t = dac_base_ + dac_edges.Time();
+        while (frame_base_ + frame_edges.Time() <= t) frame_edges.Next();
+        const std::int64_t k = frame_edges.Index() - 1;
+        if (k >= chunk_end) break;
+        hold(k);
+        dac_edges.Next();
+    }
+    return held;
 }
 
 void Gf1::SetActiveVoices(int voices) {
@@ -138,6 +147,7 @@ void Gf1::SetActiveVoices(int voices) {
     frame_base_ = FrameTime(frames_done_);
     frames_done_ = 0;
     next_frame_ = -1;
+    event_frame_ = -1;
     stale_predictions_ = ~0u;
     active_voices_ = voices;
 }
@@ -168,8 +178,13 @@ void Gf1::PlanVoiceEvent() {
         voice_event_.Cancel();
         return;
     }
-    // The event happens while frame `first` is made.
-    voice_event_.Arm(std::max(machine_.Now(), FrameTime(first)));
+    // The event happens while frame `first` is made; most plans find the
+    // frame of the last one.
+    if (first != event_frame_) {
+        event_frame_ = first;
+        event_frame_time_ = FrameTime(first);
+    }
+    voice_event_.Arm(std::max(machine_.Now(), event_frame_time_));
 }
 
 // --- ports ----------------------------------------------------------------

@@ -113,6 +113,9 @@ private:
     void SetActiveVoices(int voices);
 
     void RenderTo(VirtualTime now);
+    // Puts the DAC samples due by dac_due that play frames before
+    // chunk_end into dac_ (frames_ holds the chunk); returns their count.
+    std::size_t HoldForDac(std::int64_t chunk_end, std::int64_t dac_due);
     VirtualTime FrameTime(std::int64_t frame) const;
     // Time of frame frames_done_, the next one to make.
     VirtualTime NextFrameTime();
@@ -158,6 +161,8 @@ private:
     // voices whose prediction must be made again.
     std::int64_t irq_frame_[Gf1Voices::kVoices] = {};
     std::uint32_t stale_predictions_ = ~0u;
+    std::int64_t event_frame_ = -1;  // the frame event_frame_time_ is the time of
+    VirtualTime event_frame_time_ = 0;
 
     // timers
     std::uint8_t timer_control_ = 0;  // register 0x45
