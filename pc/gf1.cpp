@@ -108,36 +108,51 @@ std::size_t Gf1::HoldForDac(std::int64_t chunk_end, std::int64_t dac_due) {
     // DAC sample d plays the last frame made by its time: the largest k
     // with FrameTime(k) <= its time, or the frame held from the last chunk
     // when that is older than this chunk's first.
-    std::size_t held = 0;
-    auto hold = [this, &held](std::int64_t k) {
-        if (2 * held + 2 > dac_.size()) dac_.resize(std::max<std::size_t>(2 * dac_.size(), 2 * kMaxChunk + 8));
-        const std::int16_t* frame = k >= frames_done_ ? &frames_[static_cast<std::size_t>(k - frames_done_) * 2] : last_frame_;
-        dac_[2 * held] = frame[0];
-        dac_[2 * held + 1] = frame[1];
-        ++held;
-        ++dac_done_;
-    };
-    const int rate = OutputRate();
-    if (rate == kDacRate && frame_base_ == dac_base_) {
-        // 14 voices from the start: the two clocks are one, sample d plays frame d.
-        while (dac_done_ < dac_due && dac_done_ < chunk_end) hold(dac_done_);
-        return held;
-    }
     if (dac_done_ >= dac_due) return 0;
-    ClockEdges dac_edges;
-    ClockEdges frame_edges;
-    dac_edges.Start(dac_done_, kDacRate);
-    const VirtualTime first = dac_base_ + dac_edges.Time();
-    frame_edges.Start(first < frame_base_ ? 0 : ClocksAt(first - frame_base_, rate) + 1, rate);
-    while (dac_done_ < dac_due) {
-        const VirtualTime t = dac_base_ + dac_edges.Time();
-        while (frame_base_ + frame_edges.Time() <= t) frame_edges.Next();
-        const std::int64_t k = frame_edges.Index() - 1;
-        if (k >= chunk_end) break;
-        hold(k);
-        dac_edges.Next();
+    const int rate = OutputRate();
+    const std::int64_t frames_start = frames_done_;
+    if (dac_.size() < 8 * kMaxChunk) dac_.resize(8 * kMaxChunk);
+    std::int16_t* out = dac_.data();
+    std::int64_t room = static_cast<std::int64_t>(dac_.size() / 2);
+    const std::int16_t* frames = frames_.data();
+    std::int64_t d = dac_done_;
+    std::int64_t held = 0;
+    auto hold = [&](std::int64_t k) {
+        if (held == room) {
+            dac_.resize(dac_.size() * 2);
+            out = dac_.data();
+            room *= 2;
+        }
+        const std::int16_t* frame = k >= frames_start ? frames + (k - frames_start) * 2 : last_frame_;
+        out[2 * held] = frame[0];
+        out[2 * held + 1] = frame[1];
+        ++held;
+        ++d;
+    };
+    if (rate == kDacRate && frame_base_ == dac_base_) {
+        // The two clocks are one: sample d plays frame d.
+        while (d < dac_due && d < chunk_end) hold(d);
+    } else {
+        ClockEdges dac_edges;
+        ClockEdges frame_edges;
+        dac_edges.Start(d, kDacRate);
+        const VirtualTime first = dac_base_ + dac_edges.Time();
+        frame_edges.Start(first < frame_base_ ? 0 : ClocksAt(first - frame_base_, rate) + 1, rate);
+        // Frame k is made by DAC time FrameTime(k) - dac_base_.
+        const VirtualTime offset = frame_base_ - dac_base_;
+        while (d < dac_due) {
+            const VirtualTime t = dac_edges.Time();
+            // Frames are never closer than DAC samples: mostly one step at most.
+            frame_edges.Step(frame_edges.Time() + offset <= t ? 1 : 0);
+            while (frame_edges.Time() + offset <= t) frame_edges.Next();
+            const std::int64_t k = frame_edges.Index() - 1;
+            if (k >= chunk_end) break;
+            hold(k);
+            dac_edges.Next();
+        }
     }
-    return held;
+    dac_done_ = d;
+    return static_cast<std::size_t>(held);
 }
 
 void Gf1::SetActiveVoices(int voices) {
