@@ -1,0 +1,176 @@
+// The GF1's output: voice frames at 617,400 / voices a second, held to the
+// 44.1 kHz DAC, and the voice events the frames bring.
+#include <algorithm>
+#include <bit>
+
+#include "pc/clock_edges.h"
+#include "pc/gf1.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+
+// Output is handed on in pieces of at most this many frames.
+constexpr std::int64_t kMaxChunk = 2048;
+
+}  // namespace
+
+// The first instant at which a clock of `rate` has made `n` edges after
+// its edge 0; ClocksAt of it is n again, so "frames due by t" and "time of
+// frame n" agree exactly.
+VirtualTime Gf1::EdgeTime(std::int64_t n, int rate) {
+    VirtualTime t = TimeOfClock(n, rate);
+    if (ClocksAt(t, rate) < n) ++t;
+    return t;
+}
+
+VirtualTime Gf1::FrameTime(std::int64_t frame) const { return frame_base_ + EdgeTime(frame, OutputRate()); }
+
+void Gf1::CatchUp(VirtualTime now) { RenderTo(now); }
+
+void Gf1::RenderTo(VirtualTime now) {
+    if (now < frame_base_) return;
+    // A card whose DAC was never switched on is not in use (the program may
+    // play through another card): it gives nothing to the audio output.
+    // A card with output and no frame due has nothing to do: the cheap
+    // answer to the many port accesses between two frames.
+    AudioSink* sink = dac_used_ ? machine_.Audio() : nullptr;
+    if (sink && now < NextFrameTime()) return;
+    // Voice frames are due at frame_base_ + k / rate, DAC samples at
+    // dac_base_ + n / 44100; each DAC sample holds the last voice frame
+    // made by its time.
+    const int rate = OutputRate();
+    const std::int64_t due = ClocksAt(now - frame_base_, rate) + 1;
+    const std::int64_t dac_due = ClocksAt(now - dac_base_, kDacRate) + 1;
+    const bool running = (reset_ & 0x01) != 0;
+    const bool mute = !running || (reset_ & 0x02) == 0;
+    bool irq = false;
+    while (frames_done_ < due) {
+        const auto n = static_cast<std::uint32_t>(std::min(due - frames_done_, kMaxChunk));
+        const std::int64_t chunk_end = frames_done_ + n;
+        if (!sink) {
+            if (running) irq = voices_.Advance(active_voices_, n) || irq;
+            frames_done_ = chunk_end;
+            continue;
+        }
+        frames_.resize(static_cast<std::size_t>(n) * 2);
+        if (running) irq = voices_.Render(active_voices_, frames_.data(), n, mute) || irq;
+        else std::fill(frames_.begin(), frames_.end(), std::int16_t{0});
+        const std::size_t held = HoldForDac(chunk_end, dac_due);
+        last_frame_[0] = frames_[frames_.size() - 2];
+        last_frame_[1] = frames_[frames_.size() - 1];
+        frames_done_ = chunk_end;
+        if (held != 0) sink->Write(kDacRate, 2, dac_.data(), held);
+    }
+    if (!sink) dac_done_ = std::max(dac_done_, dac_due);
+    if (irq) UpdateIrq(true);
+}
+
+std::size_t Gf1::HoldForDac(std::int64_t chunk_end, std::int64_t dac_due) {
+    // DAC sample d plays the last frame made by its time: the largest k
+    // with FrameTime(k) <= its time, or the frame held from the last chunk
+    // when that is older than this chunk's first.
+    if (dac_done_ >= dac_due) return 0;
+    const int rate = OutputRate();
+    const std::int64_t frames_start = frames_done_;
+    if (dac_.size() < 8 * kMaxChunk) dac_.resize(8 * kMaxChunk);
+    std::int16_t* out = dac_.data();
+    std::int64_t room = static_cast<std::int64_t>(dac_.size() / 2);
+    const std::int16_t* frames = frames_.data();
+    std::int64_t d = dac_done_;
+    std::int64_t held = 0;
+    auto hold = [&](std::int64_t k) {
+        if (held == room) {
+            dac_.resize(dac_.size() * 2);
+            out = dac_.data();
+            room *= 2;
+        }
+        const std::int16_t* frame = k >= frames_start ? frames + (k - frames_start) * 2 : last_frame_;
+        out[2 * held] = frame[0];
+        out[2 * held + 1] = frame[1];
+        ++held;
+        ++d;
+    };
+    if (rate == kDacRate && frame_base_ == dac_base_) {
+        // The two clocks are one: sample d plays frame d.
+        while (d < dac_due && d < chunk_end) hold(d);
+    } else {
+        ClockEdges dac_edges;
+        ClockEdges frame_edges;
+        dac_edges.Start(d, kDacRate);
+        const VirtualTime first = dac_base_ + dac_edges.Time();
+        frame_edges.Start(first < frame_base_ ? 0 : ClocksAt(first - frame_base_, rate) + 1, rate);
+        // Frame k is made by DAC time FrameTime(k) - dac_base_.
+        const VirtualTime offset = frame_base_ - dac_base_;
+        while (d < dac_due) {
+            const VirtualTime t = dac_edges.Time();
+            // Frames are never closer than DAC samples: mostly one step at most.
+            frame_edges.Step(frame_edges.Time() + offset <= t ? 1 : 0);
+            while (frame_edges.Time() + offset <= t) frame_edges.Next();
+            const std::int64_t k = frame_edges.Index() - 1;
+            if (k >= chunk_end) break;
+            hold(k);
+            dac_edges.Next();
+        }
+    }
+    dac_done_ = d;
+    return static_cast<std::size_t>(held);
+}
+
+void Gf1::SetActiveVoices(int voices) {
+    voices = std::clamp(voices, 14, 32);
+    if (voices == active_voices_) return;
+    // Frames up to now are rendered at the old rate; the new rate counts from here.
+    frame_base_ = FrameTime(frames_done_);
+    frames_done_ = 0;
+    next_frame_ = -1;
+    event_frame_ = -1;
+    stale_predictions_ = ~0u;
+    active_voices_ = voices;
+}
+
+void Gf1::PlanVoiceEvent() {
+    if (!(reset_ & 0x01)) {
+        // Voices held in reset do not move while frames go by.
+        stale_predictions_ = ~0u;
+        voice_event_.Cancel();
+        return;
+    }
+    // A voice's prediction holds, counted in frames, until it is written or
+    // clocked through an event: between events it counts down one a frame.
+    stale_predictions_ |= voices_.TakeEventVoices();
+    for (std::uint32_t stale = stale_predictions_; stale != 0; stale &= stale - 1) {
+        const int i = std::countr_zero(stale);
+        const std::uint32_t f = voices_[i].FramesToNextIrq();
+        irq_frame_[i] = f == 0 ? -1 : frames_done_ + f - 1;
+    }
+    stale_predictions_ = 0;
+    std::int64_t first = -1;
+    for (int i = 0; i < active_voices_; ++i) {
+        if (irq_frame_[i] >= 0 && (first < 0 || irq_frame_[i] < first)) first = irq_frame_[i];
+        // A prediction cut at its cap is no count-down: made again each time.
+        if (irq_frame_[i] >= 0 && irq_frame_[i] - frames_done_ + 1 >= Gf1Voice::kMaxIrqFrames) stale_predictions_ |= 1u << i;
+    }
+    if (first < 0) {
+        voice_event_.Cancel();
+        return;
+    }
+    // The event happens while frame `first` is made; most plans find the
+    // frame of the last one.
+    if (first != event_frame_) {
+        event_frame_ = first;
+        event_frame_time_ = FrameTime(first);
+    }
+    voice_event_.Arm(std::max(machine_.Now(), event_frame_time_));
+}
+
+VirtualTime Gf1::NextFrameTime() {
+    if (next_frame_ != frames_done_) {
+        next_frame_ = frames_done_;
+        next_frame_time_ = FrameTime(frames_done_);
+    }
+    return next_frame_time_;
+}
+
+}  // namespace pc
