@@ -218,15 +218,26 @@ void SbDsp::CatchUp(VirtualTime now) {
             }
         }
         if (tick >= now) break;
-        if (block_active_) {
-            std::uint8_t byte = 0;
-            if (machine_.dma->ReadFromMemory(settings_.dma, &byte, 1) == 1) {
-                dac_ = byte;
-                --block_left_;
-            }
+        // The ticks due before `now`, taken as one run: the block cannot
+        // end inside it, as its last byte is the run's last at most.
+        const auto due = static_cast<std::uint64_t>((now - tick + clock_period_ - 1) / clock_period_);
+        if (!block_active_) {
+            for (std::uint64_t i = 0; i < due; ++i) Emit(speaker_on_ ? dac_ : 128);
+            ticks_done_ += due;
+            continue;
         }
-        Emit(speaker_on_ ? dac_ : 128);
-        ++ticks_done_;
+        // A 16-bit channel moves nothing a byte at a time: one tick at a
+        // time, each asking for its byte.
+        const std::uint64_t run = settings_.dma >= 4 ? 1 : std::min<std::uint64_t>({due, block_left_, sizeof run_bytes_});
+        // A channel that stops on the way (terminal count, single cycle)
+        // leaves the rest of the run on the last byte it gave.
+        const std::size_t got = machine_.dma->ReadFromMemory(settings_.dma, run_bytes_, static_cast<std::size_t>(run));
+        for (std::uint64_t i = 0; i < run; ++i) {
+            if (i < got) dac_ = run_bytes_[i];
+            Emit(speaker_on_ ? dac_ : 128);
+        }
+        block_left_ -= static_cast<std::uint32_t>(got);
+        ticks_done_ += run;
     }
     if (block_active_) ArmBlockEnd();
     FlushOutput();

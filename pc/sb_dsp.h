@@ -118,6 +118,7 @@ private:
     int output_rate_hz_ = 0;
     std::uint8_t dac_ = 128;
     std::vector<std::int16_t> pending_;
+    std::uint8_t run_bytes_[1024] = {};  // the DMA bytes of one run of ticks
 };
 
 }  // namespace pc
