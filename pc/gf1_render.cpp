@@ -216,7 +216,9 @@ bool Gf1Voices::RenderVoice(int index, Mix* mix, std::uint32_t frames) {
         }
         if (mix) MixFrame(v, *mix, done);
         irq = ClockVoice(v) || irq;
-        event_voices_ |= 1u << index;
+        // Only a voice with an IRQ enabled has a prediction to make again;
+        // no event enables one.
+        if ((v.control & 0x20) || (v.volumeControl & 0x20)) event_voices_ |= 1u << index;
         ++done;
     }
     return irq;
