@@ -63,10 +63,14 @@ std::uint8_t Gf1::Status() const {
     if (timer1_pending_) s |= kStatusTimer1;
     if (timer2_pending_) s |= kStatusTimer2;
     if (dma_pending_) s |= kStatusDma;
+    bool wave = false;
+    bool ramp = false;
     for (int i = 0; i < Gf1Voices::kVoices; ++i) {
-        if (voices_[i].wavePending) s |= kStatusWave;
-        if (voices_[i].rampPending) s |= kStatusRamp;
+        wave |= voices_[i].wavePending;
+        ramp |= voices_[i].rampPending;
     }
+    if (wave) s |= kStatusWave;
+    if (ramp) s |= kStatusRamp;
     return s;
 }
 

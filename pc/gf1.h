@@ -157,9 +157,10 @@ private:
     std::int16_t last_frame_[2] = {0, 0};
     bool dac_used_ = false;  // the DAC has been on since power-on
     Timer voice_event_;
-    // Frame of each voice's next IRQ as last predicted (-1: none), and the
-    // voices whose prediction must be made again.
-    std::int64_t irq_frame_[Gf1Voices::kVoices] = {};
+    // Frame of each voice's next IRQ as last predicted (kNoIrq: none), and
+    // the voices whose prediction must be made again.
+    static constexpr std::uint64_t kNoIrq = UINT64_MAX;
+    std::uint64_t irq_frame_[Gf1Voices::kVoices] = {};
     std::uint32_t stale_predictions_ = ~0u;
     std::int64_t event_frame_ = -1;  // the frame event_frame_time_ is the time of
     VirtualTime event_frame_time_ = 0;

@@ -140,27 +140,26 @@ void Gf1::PlanVoiceEvent() {
     // A voice's prediction holds, counted in frames, until it is written or
     // clocked through an event: between events it counts down one a frame.
     stale_predictions_ |= voices_.TakeEventVoices();
+    std::uint32_t capped = 0;
     for (std::uint32_t stale = stale_predictions_; stale != 0; stale &= stale - 1) {
         const int i = std::countr_zero(stale);
         const std::uint32_t f = voices_[i].FramesToNextIrq();
-        irq_frame_[i] = f == 0 ? -1 : frames_done_ + f - 1;
-    }
-    stale_predictions_ = 0;
-    std::int64_t first = -1;
-    for (int i = 0; i < active_voices_; ++i) {
-        if (irq_frame_[i] >= 0 && (first < 0 || irq_frame_[i] < first)) first = irq_frame_[i];
+        irq_frame_[i] = f == 0 ? kNoIrq : static_cast<std::uint64_t>(frames_done_) + f - 1;
         // A prediction cut at its cap is no count-down: made again each time.
-        if (irq_frame_[i] >= 0 && irq_frame_[i] - frames_done_ + 1 >= Gf1Voice::kMaxIrqFrames) stale_predictions_ |= 1u << i;
+        if (f >= Gf1Voice::kMaxIrqFrames) capped |= 1u << i;
     }
-    if (first < 0) {
+    stale_predictions_ = capped;
+    std::uint64_t first = kNoIrq;
+    for (int i = 0; i < active_voices_; ++i) first = std::min(first, irq_frame_[i]);
+    if (first == kNoIrq) {
         voice_event_.Cancel();
         return;
     }
     // The event happens while frame `first` is made; most plans find the
     // frame of the last one.
-    if (first != event_frame_) {
-        event_frame_ = first;
-        event_frame_time_ = FrameTime(first);
+    if (static_cast<std::int64_t>(first) != event_frame_) {
+        event_frame_ = static_cast<std::int64_t>(first);
+        event_frame_time_ = FrameTime(event_frame_);
     }
     voice_event_.Arm(std::max(machine_.Now(), event_frame_time_));
 }
