@@ -65,6 +65,7 @@
 #include <vector>
 
 #include "pc/card_settings.h"
+#include "pc/clock_edges.h"
 #include "pc/gf1_voice.h"
 #include "pc/port_bus.h"
 #include "pc/scheduler.h"
@@ -156,6 +157,11 @@ private:
     std::vector<std::int16_t> dac_;
     std::int16_t last_frame_[2] = {0, 0};
     bool dac_used_ = false;  // the DAC has been on since power-on
+    // The DAC's next sample and the first frame made after the last sample
+    // held, walked on from one hold to the next.
+    ClockEdges dac_edges_;
+    ClockEdges frame_edges_;
+    bool edges_placed_ = false;
     Timer voice_event_;
     // Frame of each voice's next IRQ as last predicted (kNoIrq: none), and
     // the voices whose prediction must be made again.

@@ -96,11 +96,16 @@ std::size_t Gf1::HoldForDac(std::int64_t chunk_end, std::int64_t dac_due) {
         // The two clocks are one: sample d plays frame d.
         while (d < dac_due && d < chunk_end) hold(d);
     } else {
-        ClockEdges dac_edges;
-        ClockEdges frame_edges;
-        dac_edges.Start(d, kDacRate);
-        const VirtualTime first = dac_base_ + dac_edges.Time();
-        frame_edges.Start(first < frame_base_ ? 0 : ClocksAt(first - frame_base_, rate) + 1, rate);
+        // The walks go on from where the last hold left them, unless the
+        // frame clock changed or samples were skipped (no output).
+        ClockEdges& dac_edges = dac_edges_;
+        ClockEdges& frame_edges = frame_edges_;
+        if (!edges_placed_ || dac_edges.Index() != d) {
+            dac_edges.Start(d, kDacRate);
+            const VirtualTime first = dac_base_ + dac_edges.Time();
+            frame_edges.Start(first < frame_base_ ? 0 : ClocksAt(first - frame_base_, rate) + 1, rate);
+            edges_placed_ = true;
+        }
         // Frame k is made by DAC time FrameTime(k) - dac_base_.
         const VirtualTime offset = frame_base_ - dac_base_;
         while (d < dac_due) {
@@ -125,6 +130,7 @@ void Gf1::SetActiveVoices(int voices) {
     frame_base_ = FrameTime(frames_done_);
     frames_done_ = 0;
     next_frame_ = -1;
+    edges_placed_ = false;
     event_frame_ = -1;
     stale_predictions_ = ~0u;
     active_voices_ = voices;

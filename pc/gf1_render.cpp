@@ -106,6 +106,9 @@ constexpr StretchMixer kStretchMixers[8] = {
     MixStretch<true, false, false>,  MixStretch<true, false, true>,  MixStretch<true, true, false>,  MixStretch<true, true, true>,
 };
 
+// Stretches shorter than this are mixed frame by frame.
+constexpr std::uint32_t kShortStretch = 4;
+
 }  // namespace
 
 struct Gf1Voices::Mix {
@@ -209,8 +212,19 @@ bool Gf1Voices::RenderVoice(int index, Mix* mix, std::uint32_t frames) {
     while (done < frames) {
         const std::uint32_t quiet = QuietFrames(v, frames - done);
         if (quiet != 0) {
-            if (mix) MixQuiet(v, *mix, done, quiet);
-            SkipQuietFrames(v, quiet);
+            if (mix && quiet < kShortStretch) {
+                // A few frames (the card is read or written between frames
+                // all through an interrupt handler): frame by frame is cheaper.
+                for (std::uint32_t k = 0; k < quiet; ++k) {
+                    MixFrame(v, *mix, done + k);
+                    SkipQuietFrames(v, 1);
+                }
+            } else if (mix) {
+                MixQuiet(v, *mix, done, quiet);
+                SkipQuietFrames(v, quiet);
+            } else {
+                SkipQuietFrames(v, quiet);
+            }
             done += quiet;
             if (done == frames) break;
         }
