@@ -14,6 +14,26 @@ namespace {
 // Output is handed on in pieces of at most this many frames.
 constexpr std::int64_t kMaxChunk = 2048;
 
+// With 14 voices the frames come at the DAC's own rate, `offset` ns after
+// its samples. Both clocks put edge n at ceil(n * c) past their start
+// (c = 1e9 / 44100), so sample d sees frame d - m as the last one made for
+// the smallest m with ceil(d c) - ceil((d - m) c) >= offset. That
+// difference is floor(m c) or ceil(m c) depending on d: m is the same for
+// every sample unless offset falls between the two for some m. True, with
+// that m as the lag, when it is the same for all.
+bool SameRateLag(VirtualTime offset, std::int64_t& lag) {
+    constexpr std::int64_t kRate = Gf1::kDacRate;
+    if (offset > kSecond * 3600 || offset < -kSecond * 3600) return false;
+    // The smallest m with floor(m c) >= offset: m >= offset * rate / 1e9.
+    const std::int64_t product = offset * kRate;
+    std::int64_t m = product / kSecond;
+    if (m * kSecond < product) ++m;
+    // One less must never do: ceil((m - 1) c) < offset, (m - 1) 1e9 <= (offset - 1) rate.
+    if ((m - 1) * kSecond > (offset - 1) * kRate) return false;
+    lag = m;
+    return true;
+}
+
 }  // namespace
 
 // The first instant at which a clock of `rate` has made `n` edges after
@@ -92,9 +112,10 @@ std::size_t Gf1::HoldForDac(std::int64_t chunk_end, std::int64_t dac_due) {
         ++held;
         ++d;
     };
-    if (rate == kDacRate && frame_base_ == dac_base_) {
-        // The two clocks are one: sample d plays frame d.
-        while (d < dac_due && d < chunk_end) hold(d);
+    std::int64_t lag = 0;
+    if (rate == kDacRate && SameRateLag(frame_base_ - dac_base_, lag)) {
+        // The frame clock runs at the DAC's rate: sample d plays frame d - lag.
+        while (d < dac_due && d - lag < chunk_end) hold(d - lag);
     } else {
         // The walks go on from where the last hold left them, unless the
         // frame clock changed or samples were skipped (no output).
