@@ -70,11 +70,19 @@ struct Stretch {
     int attenuation_right;
 };
 
-// The hot loop of the card, built for AVX2 too where the host has it. The
-// stretch comes in as plain arguments: only restrict-qualified parameters
-// tell the compiler that the sample reads and the sums never overlap.
+// GCC on x86-64 builds the hot loop for AVX2 as well and takes that one
+// where the host has it; clang does not clone templates.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define GF1_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define GF1_AVX2_CLONE
+#endif
+
+// The hot loop of the card. The stretch comes in as plain arguments: only
+// restrict-qualified parameters tell the compiler that the sample reads
+// and the sums never overlap.
 template <bool kWords, bool kBackward, bool kRamp>
-__attribute__((target_clones("avx2", "default"))) void MixStretchLoop(
+GF1_AVX2_CLONE void MixStretchLoop(
     const std::uint8_t* __restrict data, std::uint32_t base, std::uint32_t start, std::uint32_t step, int volume, int slope,
     int attenuation_left, int attenuation_right, std::int32_t* __restrict left, std::int32_t* __restrict right, std::uint32_t frames) {
     std::int32_t gain_left = Gain(volume, attenuation_left);
