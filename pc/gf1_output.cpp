@@ -119,14 +119,15 @@ std::size_t Gf1::HoldForDac(std::int64_t chunk_end, std::int64_t dac_due) {
     } else {
         // The walks go on from where the last hold left them, unless the
         // frame clock changed or samples were skipped (no output).
-        ClockEdges& dac_edges = dac_edges_;
-        ClockEdges& frame_edges = frame_edges_;
-        if (!edges_placed_ || dac_edges.Index() != d) {
-            dac_edges.Start(d, kDacRate);
-            const VirtualTime first = dac_base_ + dac_edges.Time();
-            frame_edges.Start(first < frame_base_ ? 0 : ClocksAt(first - frame_base_, rate) + 1, rate);
+        if (!edges_placed_ || dac_edges_.Index() != d) {
+            dac_edges_.Start(d, kDacRate);
+            const VirtualTime first = dac_base_ + dac_edges_.Time();
+            frame_edges_.Start(first < frame_base_ ? 0 : ClocksAt(first - frame_base_, rate) + 1, rate);
             edges_placed_ = true;
         }
+        // Walked in locals, which stay in registers.
+        ClockEdges dac_edges = dac_edges_;
+        ClockEdges frame_edges = frame_edges_;
         // Frame k is made by DAC time FrameTime(k) - dac_base_.
         const VirtualTime offset = frame_base_ - dac_base_;
         while (d < dac_due) {
@@ -139,6 +140,8 @@ std::size_t Gf1::HoldForDac(std::int64_t chunk_end, std::int64_t dac_due) {
             hold(k);
             dac_edges.Next();
         }
+        dac_edges_ = dac_edges;
+        frame_edges_ = frame_edges;
     }
     dac_done_ = d;
     return static_cast<std::size_t>(held);
