@@ -106,6 +106,15 @@ void MixStretch(const Stretch& s, std::int32_t* left, std::int32_t* right, std::
                                             s.attenuation_right, left, right, frames);
 }
 
+// The sums, clamped to 16 bits, as interleaved stereo frames.
+GF1_AVX2_CLONE void ClampToFrames(const std::int32_t* __restrict left, const std::int32_t* __restrict right, std::int32_t add_left,
+                                  std::int32_t add_right, std::int16_t* __restrict out, std::uint32_t frames) {
+    for (std::size_t f = 0; f < frames; ++f) {
+        out[2 * f] = static_cast<std::int16_t>(std::clamp(left[f] + add_left, -32768, 32767));
+        out[2 * f + 1] = static_cast<std::int16_t>(std::clamp(right[f] + add_right, -32768, 32767));
+    }
+}
+
 using StretchMixer = void (*)(const Stretch&, std::int32_t*, std::int32_t*, std::uint32_t);
 
 // Indexed by 16-bit data * 4 + decreasing * 2 + ramping.
@@ -256,10 +265,7 @@ bool Gf1Voices::Render(int active, std::int16_t* out, std::uint32_t frames, bool
     Mix mix{left_.data(), right_.data(), frames};
     bool irq = false;
     for (int i = 0; i < active; ++i) irq = RenderVoice(i, &mix, frames) || irq;
-    for (std::uint32_t f = 0; f < frames; ++f) {
-        out[2 * f] = static_cast<std::int16_t>(std::clamp(left_[f] + mix.constant_left, -32768, 32767));
-        out[2 * f + 1] = static_cast<std::int16_t>(std::clamp(right_[f] + mix.constant_right, -32768, 32767));
-    }
+    ClampToFrames(left_.data(), right_.data(), mix.constant_left, mix.constant_right, out, frames);
     return irq;
 }
 
