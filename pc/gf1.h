@@ -168,6 +168,8 @@ private:
     static constexpr std::uint64_t kNoIrq = UINT64_MAX;
     std::uint64_t irq_frame_[Gf1Voices::kVoices] = {};
     std::uint32_t stale_predictions_ = ~0u;
+    std::uint64_t planned_first_ = kNoIrq;  // the first of them, as last planned
+    bool plan_known_ = false;
     std::int64_t event_frame_ = -1;  // the frame event_frame_time_ is the time of
     VirtualTime event_frame_time_ = 0;
 

@@ -155,6 +155,7 @@ void Gf1::SetActiveVoices(int voices) {
     frames_done_ = 0;
     next_frame_ = -1;
     edges_placed_ = false;
+    plan_known_ = false;
     event_frame_ = -1;
     stale_predictions_ = ~0u;
     active_voices_ = voices;
@@ -164,23 +165,39 @@ void Gf1::PlanVoiceEvent() {
     if (!(reset_ & 0x01)) {
         // Voices held in reset do not move while frames go by.
         stale_predictions_ = ~0u;
+        plan_known_ = false;
         voice_event_.Cancel();
         return;
     }
     // A voice's prediction holds, counted in frames, until it is written or
     // clocked through an event: between events it counts down one a frame.
     stale_predictions_ |= voices_.TakeEventVoices();
+    // The first frame is the last plan's, moved by the predictions made
+    // again; only a voice that had the first frame and now predicts a later
+    // one makes a search of all of them.
+    const std::uint32_t active = active_voices_ >= 32 ? ~0u : (1u << active_voices_) - 1;
+    std::uint64_t first = planned_first_;
+    bool search = !plan_known_;
     std::uint32_t capped = 0;
     for (std::uint32_t stale = stale_predictions_; stale != 0; stale &= stale - 1) {
         const int i = std::countr_zero(stale);
         const std::uint32_t f = voices_[i].FramesToNextIrq();
-        irq_frame_[i] = f == 0 ? kNoIrq : static_cast<std::uint64_t>(frames_done_) + f - 1;
+        const std::uint64_t frame = f == 0 ? kNoIrq : static_cast<std::uint64_t>(frames_done_) + f - 1;
+        if (active & (1u << i)) {
+            if (irq_frame_[i] == first && frame > first) search = true;
+            first = std::min(first, frame);
+        }
+        irq_frame_[i] = frame;
         // A prediction cut at its cap is no count-down: made again each time.
         if (f >= Gf1Voice::kMaxIrqFrames) capped |= 1u << i;
     }
     stale_predictions_ = capped;
-    std::uint64_t first = kNoIrq;
-    for (int i = 0; i < active_voices_; ++i) first = std::min(first, irq_frame_[i]);
+    if (search) {
+        first = kNoIrq;
+        for (int i = 0; i < active_voices_; ++i) first = std::min(first, irq_frame_[i]);
+    }
+    planned_first_ = first;
+    plan_known_ = true;
     if (first == kNoIrq) {
         voice_event_.Cancel();
         return;
