@@ -128,17 +128,32 @@ std::size_t Gf1::HoldForDac(std::int64_t chunk_end, std::int64_t dac_due) {
         // Walked in locals, which stay in registers.
         ClockEdges dac_edges = dac_edges_;
         ClockEdges frame_edges = frame_edges_;
-        // Frame k is made by DAC time FrameTime(k) - dac_base_.
+        // Frame k is made by DAC time FrameTime(k) - dac_base_. Frame by
+        // frame: the samples up to the next frame's time all play this one
+        // (two or three of them at 32 voices).
         const VirtualTime offset = frame_base_ - dac_base_;
         while (d < dac_due) {
             const VirtualTime t = dac_edges.Time();
-            // Frames are never closer than DAC samples: mostly one step at most.
-            frame_edges.Step(frame_edges.Time() + offset <= t ? 1 : 0);
             while (frame_edges.Time() + offset <= t) frame_edges.Next();
             const std::int64_t k = frame_edges.Index() - 1;
             if (k >= chunk_end) break;
-            hold(k);
-            dac_edges.Next();
+            if (held == room) {
+                dac_.resize(dac_.size() * 2);
+                out = dac_.data();
+                room *= 2;
+            }
+            const std::int16_t* frame = k >= frames_start ? frames + (k - frames_start) * 2 : last_frame_;
+            const std::int16_t left = frame[0];
+            const std::int16_t right = frame[1];
+            const VirtualTime next = frame_edges.Time() + offset;
+            const std::int64_t stop = std::min(dac_due, d + (room - held));
+            do {
+                out[2 * held] = left;
+                out[2 * held + 1] = right;
+                ++held;
+                ++d;
+                dac_edges.Next();
+            } while (d < stop && dac_edges.Time() < next);
         }
         dac_edges_ = dac_edges;
         frame_edges_ = frame_edges;
