@@ -260,12 +260,36 @@ bool Gf1Voices::Render(int active, std::int16_t* out, std::uint32_t frames, bool
         std::fill(out, out + 2 * static_cast<std::size_t>(frames), std::int16_t{0});
         return Advance(active, frames);
     }
+    if (frames == 1) return RenderOneFrame(active, out);
     left_.assign(frames, 0);
     right_.assign(frames, 0);
     Mix mix{left_.data(), right_.data(), frames};
     bool irq = false;
     for (int i = 0; i < active; ++i) irq = RenderVoice(i, &mix, frames) || irq;
     ClampToFrames(left_.data(), right_.data(), mix.constant_left, mix.constant_right, out, frames);
+    return irq;
+}
+
+bool Gf1Voices::RenderOneFrame(int active, std::int16_t* out) {
+    // The frame clock itself, voice after voice: what a render between two
+    // port accesses of an interrupt handler mostly is.
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    bool irq = false;
+    for (int i = 0; i < active; ++i) {
+        Gf1Voice& v = voices_[i];
+        const std::int32_t s = SampleAt(v);
+        left += (s * Gain(v.volume, kPanAttenuation[v.pan])) >> 16;
+        right += (s * Gain(v.volume, kPanAttenuation[15 - v.pan])) >> 16;
+        if (QuietFrames(v, 1) == 1) {
+            SkipQuietFrames(v, 1);
+            continue;
+        }
+        irq = ClockVoice(v) || irq;
+        if ((v.control & 0x20) || (v.volumeControl & 0x20)) event_voices_ |= 1u << i;
+    }
+    out[0] = static_cast<std::int16_t>(std::clamp(left, -32768, 32767));
+    out[1] = static_cast<std::int16_t>(std::clamp(right, -32768, 32767));
     return irq;
 }
 

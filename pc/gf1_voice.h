@@ -109,6 +109,7 @@ private:
     struct Mix;
     // Clocks one voice through `frames` frames, mixing it when `mix` is given.
     bool RenderVoice(int index, Mix* mix, std::uint32_t frames);
+    bool RenderOneFrame(int active, std::int16_t* out);
     void MixQuiet(const Gf1Voice& v, Mix& mix, std::uint32_t from, std::uint32_t frames) const;
     void MixFrame(const Gf1Voice& v, Mix& mix, std::uint32_t frame) const;
     std::int32_t SampleAt(const Gf1Voice& v) const;
