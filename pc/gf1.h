@@ -151,6 +151,7 @@ private:
     std::int64_t frames_done_ = 0;
     std::int64_t next_frame_ = -1;  // the frame next_frame_time_ is the time of
     VirtualTime next_frame_time_ = 0;
+    ClockEdges next_frame_edges_;  // at next_frame_, when it is not -1
     VirtualTime dac_base_ = 0;  // time of DAC sample 0
     std::int64_t dac_done_ = 0;
     std::vector<std::int16_t> frames_;

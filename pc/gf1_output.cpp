@@ -228,8 +228,14 @@ void Gf1::PlanVoiceEvent() {
 
 VirtualTime Gf1::NextFrameTime() {
     if (next_frame_ != frames_done_) {
+        // A few frames on: walk the frame clock; else place it anew.
+        if (next_frame_ >= 0 && frames_done_ > next_frame_ && frames_done_ - next_frame_ <= 8) {
+            while (next_frame_edges_.Index() < frames_done_) next_frame_edges_.Next();
+        } else {
+            next_frame_edges_.Start(frames_done_, OutputRate());
+        }
         next_frame_ = frames_done_;
-        next_frame_time_ = FrameTime(frames_done_);
+        next_frame_time_ = frame_base_ + next_frame_edges_.Time();
     }
     return next_frame_time_;
 }

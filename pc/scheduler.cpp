@@ -53,7 +53,7 @@ VirtualTime Scheduler::NextDue() const {
     return t ? t->due_ : kNever;
 }
 
-bool Scheduler::FireNext(VirtualTime limit) {
+bool Scheduler::FireEarliest(VirtualTime limit) {
     Timer* t = Earliest();
     if (!t || t->due_ > limit) return false;
     const VirtualTime due = t->due_;
