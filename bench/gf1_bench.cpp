@@ -1,8 +1,9 @@
 // The GF1's render: every active voice sounding (8-bit and 16-bit loops,
-// interpolating, ramping up and down, panned), mixed and held to the 44.1 kHz
-// DAC, with 14 voices (44,100 frames a second) and 32 (19,293). The counter
-// is voice-samples made per second of host time; real time needs
-// 617,400 a second whatever the voice count.
+// interpolating, panned), mixed and held to the 44.1 kHz DAC, with 14
+// voices (44,100 frames a second) and 32 (19,293); either ramping up and
+// down all the time (a volume step every frame) or holding their volume
+// as a note mostly does. The counter is voice-samples made per second of
+// host time; real time needs 617,400 a second whatever the voice count.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -38,6 +39,7 @@ void Address(pc::Machine& m, std::uint8_t reg, std::uint32_t a) {
 
 void Gf1Render(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
+    const bool ramping = state.range(1) != 0;
     pc::MachineConfig config;
     pc::Machine m(config);
     Discard sink;
@@ -65,7 +67,7 @@ void Gf1Render(benchmark::State& state) {
         Write8(m, 0x07, 0x80);
         Write8(m, 0x08, 0xF0);
         Write16(m, 0x09, 0xA000);
-        Write8(m, 0x0D, 0x18);  // ramps bouncing between 0x800 and 0xF00
+        Write8(m, 0x0D, ramping ? 0x18 : 0x03);  // ramps bouncing between 0x800 and 0xF00, or none
         Write8(m, 0x00, static_cast<std::uint8_t>(sixteen ? 0x0C : 0x08));
     }
     const int rate = m.gus->OutputRate();
@@ -79,6 +81,6 @@ void Gf1Render(benchmark::State& state) {
     state.counters["voice_samples_per_s"] = benchmark::Counter(static_cast<double>(frames) * voices, benchmark::Counter::kIsRate);
     state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(frames) / rate, benchmark::Counter::kIsRate);
 }
-BENCHMARK(Gf1Render)->Arg(14)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Gf1Render)->ArgsProduct({{14, 32}, {0, 1}})->ArgNames({"voices", "ramping"})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The software mixer's throughput: MixFillBuffer on 1,024-byte buffers at
 // 43,478 Hz, sequencer ticks included, for 8 and 32 sounding channels.
 // Real time needs 43,478 samples a second; the counter says how many the
-// host makes.
+// host makes, and voice_samples_per_s counts each channel's samples.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -69,6 +69,8 @@ void MixFillBufferBench(benchmark::State& state) {
         MusShutdown();
     });
     state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1024, benchmark::Counter::kIsRate);
+    state.counters["voice_samples_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1024 * channels, benchmark::Counter::kIsRate);
     state.counters["x_real_time"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 1024 / 43478.0, benchmark::Counter::kIsRate);
     std::filesystem::remove_all(dir);

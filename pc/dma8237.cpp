@@ -1,5 +1,7 @@
 #include "pc/dma8237.h"
 
+#include <algorithm>
+
 #include "pc/machine.h"
 
 namespace pc {
@@ -155,6 +157,29 @@ std::size_t Dma8237::Transfer(int channel, Direction direction, std::uint8_t* ou
     Memory& memory = machine_.memory;
     const std::size_t unit = WordChannel(channel) ? 2 : 1;
     std::size_t moved = 0;
+    if (unit == 1) {
+        // Byte channels in runs: every unit but a run's last only moves the
+        // address and the count; the last may wrap the address inside its
+        // page or reach the terminal count, and takes the one-step way.
+        while (moved < max_bytes) {
+            Channel& c = channels_[channel];
+            const bool decrement = (c.mode & 0x20) != 0;
+            const std::size_t to_wrap = decrement ? c.address + 1u : 0x10000u - c.address;
+            const std::size_t run = std::min({max_bytes - moved, static_cast<std::size_t>(c.count) + 1, to_wrap});
+            const std::uint32_t at = PhysicalAddress(channel);
+            for (std::size_t i = 0; i < run; ++i) {
+                const std::uint32_t a = decrement ? at - static_cast<std::uint32_t>(i) : at + static_cast<std::uint32_t>(i);
+                if (direction == Direction::kReadFromMemory) out[moved + i] = memory.Read8(a);
+                else memory.Write8(a, in[moved + i]);
+            }
+            const auto steps = static_cast<std::uint16_t>(run - 1);
+            c.address = static_cast<std::uint16_t>(decrement ? c.address - steps : c.address + steps);
+            c.count = static_cast<std::uint16_t>(c.count - steps);
+            moved += run;
+            if (Step(channel) && (c.mode & 0x10) == 0) break;
+        }
+        return moved;
+    }
     while (moved + unit <= max_bytes) {
         const std::uint32_t at = PhysicalAddress(channel);
         for (std::size_t b = 0; b < unit; ++b) {

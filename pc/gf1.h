@@ -65,6 +65,7 @@
 #include <vector>
 
 #include "pc/card_settings.h"
+#include "pc/clock_edges.h"
 #include "pc/gf1_voice.h"
 #include "pc/port_bus.h"
 #include "pc/scheduler.h"
@@ -113,7 +114,12 @@ private:
     void SetActiveVoices(int voices);
 
     void RenderTo(VirtualTime now);
+    // Puts the DAC samples due by dac_due that play frames before
+    // chunk_end into dac_ (frames_ holds the chunk); returns their count.
+    std::size_t HoldForDac(std::int64_t chunk_end, std::int64_t dac_due);
     VirtualTime FrameTime(std::int64_t frame) const;
+    // Time of frame frames_done_, the next one to make.
+    VirtualTime NextFrameTime();
     void PlanVoiceEvent();
     void OnTimer1(VirtualTime due);
     void OnTimer2(VirtualTime due);
@@ -143,13 +149,30 @@ private:
     int active_voices_ = 14;
     VirtualTime frame_base_ = 0;  // time of voice frame 0 at the current rate
     std::int64_t frames_done_ = 0;
+    std::int64_t next_frame_ = -1;  // the frame next_frame_time_ is the time of
+    VirtualTime next_frame_time_ = 0;
+    ClockEdges next_frame_edges_;  // at next_frame_, when it is not -1
     VirtualTime dac_base_ = 0;  // time of DAC sample 0
     std::int64_t dac_done_ = 0;
     std::vector<std::int16_t> frames_;
     std::vector<std::int16_t> dac_;
     std::int16_t last_frame_[2] = {0, 0};
     bool dac_used_ = false;  // the DAC has been on since power-on
+    // The DAC's next sample and the first frame made after the last sample
+    // held, walked on from one hold to the next.
+    ClockEdges dac_edges_;
+    ClockEdges frame_edges_;
+    bool edges_placed_ = false;
     Timer voice_event_;
+    // Frame of each voice's next IRQ as last predicted (kNoIrq: none), and
+    // the voices whose prediction must be made again.
+    static constexpr std::uint64_t kNoIrq = UINT64_MAX;
+    std::uint64_t irq_frame_[Gf1Voices::kVoices] = {};
+    std::uint32_t stale_predictions_ = ~0u;
+    std::uint64_t planned_first_ = kNoIrq;  // the first of them, as last planned
+    bool plan_known_ = false;
+    std::int64_t event_frame_ = -1;  // the frame event_frame_time_ is the time of
+    VirtualTime event_frame_time_ = 0;
 
     // timers
     std::uint8_t timer_control_ = 0;  // register 0x45

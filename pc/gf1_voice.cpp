@@ -1,70 +1,19 @@
 #include "pc/gf1_voice.h"
 
 #include <algorithm>
-#include <array>
+
+#include "pc/gf1_voice_clock.h"
 
 namespace pc {
 
 namespace {
 
-// Gain of each 12-bit volume in 1/65536: (256 + m) * 2^e / 2^24.
-constexpr std::array<std::int32_t, 4096> MakeGainTable() {
-    std::array<std::int32_t, 4096> t{};
-    for (int v = 0; v < 4096; ++v) {
-        const int e = v >> 8;
-        const int m = v & 0xFF;
-        t[static_cast<std::size_t>(v)] = static_cast<std::int32_t>((static_cast<std::int64_t>(256 + m) << e) >> 8);
-    }
-    return t;
-}
-constexpr auto kGain = MakeGainTable();
-
-// Pan attenuation in 12-bit volume units for the left side at pan p; the
-// right side takes entry 15 - p. round(128 * log2(15 / (15 - p))), with the
-// far side muted.
-constexpr std::array<int, 16> kPanAttenuation = {0, 13, 26, 41, 57, 75, 94, 116, 141, 169, 203, 244, 297, 372, 500, 4095};
-
 constexpr std::uint32_t ToAddress(std::uint16_t high, std::uint16_t low) {
     return (static_cast<std::uint32_t>(high & 0x1FFF) << 16) | low;
 }
 
-std::uint32_t RampPeriod(std::uint8_t rate) { return 1u << (3 * (rate >> 6)); }
+}  // namespace
 
-void FinishRamp(Gf1Voice& v) {
-    v.volumeControl |= 0x01;
-    if (v.volumeControl & 0x20) v.rampPending = true;
-}
-
-// One step of the volume ramp; true when it raised a new IRQ.
-bool StepRamp(Gf1Voice& v) {
-    const int increment = v.rampRate & 0x3F;
-    const int low = v.rampStart << 4;
-    const int high = v.rampEnd << 4;
-    const bool down = (v.volumeControl & 0x40) != 0;
-    int volume = v.volume + (down ? -increment : increment);
-    const bool past = down ? volume <= low : volume >= high;
-    if (!past) {
-        v.volume = static_cast<std::uint16_t>(std::clamp(volume, 0, 4095));
-        return false;
-    }
-    const bool irq = (v.volumeControl & 0x20) != 0 && !v.rampPending;
-    if (v.volumeControl & 0x20) v.rampPending = true;
-    if (v.volumeControl & 0x08) {  // looping ramp
-        if (v.volumeControl & 0x10) {
-            v.volumeControl ^= 0x40;
-            volume = down ? low : high;
-        } else {
-            volume = down ? high : low;
-        }
-    } else {
-        volume = down ? low : high;
-        v.volumeControl |= 0x01;
-    }
-    v.volume = static_cast<std::uint16_t>(std::clamp(volume, 0, 4095));
-    return irq;
-}
-
-// One step of the wave address; true when it raised a new IRQ.
 bool StepWave(Gf1Voice& v) {
     const std::uint32_t step = v.frequency >> 1;
     const bool loop = (v.control & 0x08) != 0;
@@ -102,8 +51,6 @@ bool StepWave(Gf1Voice& v) {
     }
     return irq;
 }
-
-}  // namespace
 
 void Gf1Voice::Write(std::uint8_t reg, std::uint16_t value) {
     const auto byte = static_cast<std::uint8_t>(value);
@@ -163,7 +110,7 @@ void Gf1Voice::EndRampIfDone() {
 std::uint32_t Gf1Voice::FramesToNextIrq() const {
     std::uint32_t best = 0;
     auto consider = [&best](std::uint64_t frames) {
-        frames = std::clamp<std::uint64_t>(frames, 1, 1u << 24);
+        frames = std::clamp<std::uint64_t>(frames, 1, kMaxIrqFrames);
         if (best == 0 || frames < best) best = static_cast<std::uint32_t>(frames);
     };
     if (Running() && (control & 0x20)) {
@@ -191,57 +138,6 @@ bool ClockVoice(Gf1Voice& v) {
         v.rampFrames = 0;
         irq = StepRamp(v) || irq;
     }
-    return irq;
-}
-
-Gf1Voices::Gf1Voices(std::vector<std::uint8_t>& dram) : dram_(dram) {}
-
-std::int32_t Gf1Voices::SampleAt(const Gf1Voice& v) const {
-    const std::uint32_t address = v.position >> 9;
-    const std::int32_t fraction = static_cast<std::int32_t>(v.position & 0x1FF);
-    std::int32_t s0 = 0;
-    std::int32_t s1 = 0;
-    if (v.control & 0x04) {
-        auto word = [this](std::uint32_t a) {
-            a &= 0xFFFFF;
-            const std::uint32_t byte = (a & 0xC0000) | ((a & 0x1FFFF) << 1);
-            return static_cast<std::int32_t>(static_cast<std::int16_t>(DramAt(byte) | (DramAt(byte + 1) << 8)));
-        };
-        s0 = word(address);
-        s1 = word(address + 1);
-    } else {
-        s0 = static_cast<std::int8_t>(DramAt(address)) * 256;
-        s1 = static_cast<std::int8_t>(DramAt((address + 1) & 0xFFFFF)) * 256;
-    }
-    return s0 + (((s1 - s0) * fraction) >> 9);
-}
-
-bool Gf1Voices::Render(int active, std::int16_t* out, std::uint32_t frames, bool mute) {
-    bool irq = false;
-    for (std::uint32_t f = 0; f < frames; ++f) {
-        std::int32_t left = 0;
-        std::int32_t right = 0;
-        for (int i = 0; i < active; ++i) {
-            Gf1Voice& v = voices_[i];
-            const std::int32_t s = SampleAt(v);
-            const int volume = v.volume;
-            const int left_volume = std::max(0, volume - kPanAttenuation[v.pan]);
-            const int right_volume = std::max(0, volume - kPanAttenuation[15 - v.pan]);
-            left += (s * kGain[static_cast<std::size_t>(left_volume)]) >> 16;
-            right += (s * kGain[static_cast<std::size_t>(right_volume)]) >> 16;
-            irq = ClockVoice(v) || irq;
-        }
-        if (mute) left = right = 0;
-        out[2 * f] = static_cast<std::int16_t>(std::clamp(left, -32768, 32767));
-        out[2 * f + 1] = static_cast<std::int16_t>(std::clamp(right, -32768, 32767));
-    }
-    return irq;
-}
-
-bool Gf1Voices::Advance(int active, std::uint32_t frames) {
-    bool irq = false;
-    for (std::uint32_t f = 0; f < frames; ++f)
-        for (int i = 0; i < active; ++i) irq = ClockVoice(voices_[i]) || irq;
     return irq;
 }
 

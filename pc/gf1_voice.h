@@ -40,6 +40,7 @@
 // subtracted from the log volume for each side (constant power, 16 steps,
 // the far side muted at 0 and 15).
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -75,12 +76,16 @@ struct Gf1Voice {
     void EndRampIfDone();
 
     // Frames until this voice next raises an IRQ if nothing is written to
-    // it meanwhile (never later than the event; 0 = none expected).
+    // it meanwhile (never later than the event, at most kMaxIrqFrames;
+    // 0 = none expected).
+    static constexpr std::uint32_t kMaxIrqFrames = 1u << 24;
     std::uint32_t FramesToNextIrq() const;
 };
 
-// The GF1 voice engine: the voices, the DRAM they play from, one frame at
-// a time.
+// The GF1 voice engine: the voices and the DRAM they play from. Each voice
+// is rendered in stretches between its events (a boundary reached, a ramp
+// step or a ramp's end), the frames of an event one at a time; the output
+// is the same as clocking every voice frame by frame.
 class Gf1Voices {
 public:
     static constexpr int kVoices = 32;
@@ -97,8 +102,16 @@ public:
     bool Render(int active, std::int16_t* out, std::uint32_t frames, bool mute);
     // Clocks the voices without output (the card's output is discarded).
     bool Advance(int active, std::uint32_t frames);
+    // The voices clocked through an event frame since the last call.
+    std::uint32_t TakeEventVoices() { return std::exchange(event_voices_, 0u); }
 
 private:
+    struct Mix;
+    // Clocks one voice through `frames` frames, mixing it when `mix` is given.
+    bool RenderVoice(int index, Mix* mix, std::uint32_t frames);
+    bool RenderOneFrame(int active, std::int16_t* out);
+    void MixQuiet(const Gf1Voice& v, Mix& mix, std::uint32_t from, std::uint32_t frames) const;
+    void MixFrame(const Gf1Voice& v, Mix& mix, std::uint32_t frame) const;
     std::int32_t SampleAt(const Gf1Voice& v) const;
     std::uint8_t DramAt(std::uint32_t address) const {
         return address < dram_.size() ? dram_[address] : std::uint8_t{0};
@@ -106,6 +119,9 @@ private:
 
     std::vector<std::uint8_t>& dram_;
     Gf1Voice voices_[kVoices];
+    std::vector<std::int32_t> left_;
+    std::vector<std::int32_t> right_;
+    std::uint32_t event_voices_ = 0;
 };
 
 // Steps one voice by one frame: position and volume ramp. Returns true

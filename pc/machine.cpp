@@ -125,7 +125,7 @@ void Machine::EnableInterrupts() {
     DeliverInterrupts();
 }
 
-void Machine::DeliverInterrupts() {
+void Machine::DeliverPendingInterrupts() {
     while (interrupt_flag_) {
         const int irq = pic.Pending();
         if (irq < 0) return;

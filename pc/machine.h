@@ -88,7 +88,11 @@ public:
     void Pause();  // HLT: sleep until the next event
     void AdvanceBy(VirtualTime dt);
     void AdvanceTo(VirtualTime t);
-    void DeliverInterrupts();
+    // Takes every interrupt the PICs pass on while the flag allows; most
+    // calls find none.
+    void DeliverInterrupts() {
+        if (interrupt_flag_ && pic.Pending() >= 0) DeliverPendingInterrupts();
+    }
     int InterruptDepth() const { return interrupt_depth_; }
 
     // Protected-mode vectors of IRQ 0..15.
@@ -137,6 +141,7 @@ public:
 private:
     class MotherboardPorts;
     void SetUpLowMemory();
+    void DeliverPendingInterrupts();
     std::uint8_t ReadStatusPolled();
 
     MachineConfig config_;

@@ -1,5 +1,7 @@
 #include "pc/memory.h"
 
+#include <new>
+
 namespace pc {
 
 bool Pool::Take(std::uint32_t size, std::uint32_t& linear) {
@@ -15,7 +17,9 @@ bool Pool::GiveBack(std::uint32_t linear, std::uint32_t size) {
     return true;
 }
 
-Memory::Memory() : bytes_(kMemorySize, 0) {}
+Memory::Memory() : bytes_(static_cast<std::uint8_t*>(std::calloc(kMemorySize, 1))) {
+    if (!bytes_) throw std::bad_alloc();
+}
 
 std::uint16_t Memory::Read16(std::uint32_t linear) const {
     return static_cast<std::uint16_t>(Read8(linear) | (Read8(linear + 1) << 8));
@@ -28,8 +32,8 @@ void Memory::Write16(std::uint32_t linear, std::uint16_t v) {
 
 bool Memory::Contains(const void* p, std::size_t size) const {
     const auto* b = static_cast<const std::uint8_t*>(p);
-    const std::uint8_t* base = bytes_.data();
-    return b >= base && size <= bytes_.size() && static_cast<std::size_t>(b - base) <= bytes_.size() - size;
+    const std::uint8_t* base = bytes_.get();
+    return b >= base && size <= kMemorySize && static_cast<std::size_t>(b - base) <= kMemorySize - size;
 }
 
 }  // namespace pc

@@ -12,7 +12,8 @@
 //   0x100000 high pool: extended memory, up to the end of memory
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 namespace pc {
 
@@ -47,9 +48,9 @@ struct Pool {
 class Memory {
 public:
     Memory();
-    std::uint8_t* Data() { return bytes_.data(); }
-    const std::uint8_t* Data() const { return bytes_.data(); }
-    std::uint8_t* At(std::uint32_t linear) { return bytes_.data() + linear; }
+    std::uint8_t* Data() { return bytes_.get(); }
+    const std::uint8_t* Data() const { return bytes_.get(); }
+    std::uint8_t* At(std::uint32_t linear) { return bytes_.get() + linear; }
     std::uint8_t Read8(std::uint32_t linear) const { return bytes_[linear % kMemorySize]; }
     std::uint16_t Read16(std::uint32_t linear) const;
     void Write8(std::uint32_t linear, std::uint8_t v) { bytes_[linear % kMemorySize] = v; }
@@ -61,7 +62,12 @@ public:
     Pool high_pool{kHighPoolStart, kHighPoolEnd};
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    // From calloc: the system hands over zeroed pages untouched, so a run
+    // pays only for the memory it uses, not for clearing all 16 MB.
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> bytes_;
 };
 
 }  // namespace pc

@@ -13,11 +13,12 @@ void Pic::RaiseLine(int irq) {
     const std::uint16_t bit = static_cast<std::uint16_t>(1u << irq);
     if (!(lines_ & bit)) request_ |= bit;
     lines_ |= bit;
+    Update();
 }
 
 void Pic::LowerLine(int irq) { lines_ &= static_cast<std::uint16_t>(~(1u << irq)); }
 
-int Pic::Pending() const {
+int Pic::ComputePending() const {
     int best = -1;
     int best_rank = 99;
     int served_rank = 99;
@@ -42,12 +43,14 @@ void Pic::Acknowledge(int irq) {
     request_ &= static_cast<std::uint16_t>(~(1u << irq));
     in_service_ |= static_cast<std::uint16_t>(1u << irq);
     if (irq >= 8) in_service_ |= 1u << 2;
+    Update();
 }
 
 void Pic::EndOfInterrupt(bool slave, int specific_level) {
     const int first = slave ? 8 : 0;
     if (specific_level >= 0) {
         in_service_ &= static_cast<std::uint16_t>(~(1u << (first + specific_level)));
+        Update();
         return;
     }
     // Non-specific: clear the highest-priority bit in service on this chip.
@@ -59,6 +62,7 @@ void Pic::EndOfInterrupt(bool slave, int specific_level) {
         if (best < 0 || Rank(irq) < Rank(best)) best = irq;
     }
     if (best >= 0) in_service_ &= static_cast<std::uint16_t>(~(1u << best));
+    Update();
 }
 
 std::uint8_t Pic::Read(std::uint16_t port) const {
@@ -73,6 +77,7 @@ void Pic::Write(std::uint16_t port, std::uint8_t value) {
     if (port & 1) {
         const int shift = slave ? 8 : 0;
         mask_ = static_cast<std::uint16_t>((mask_ & ~(0xFF << shift)) | (value << shift));
+        Update();
         return;
     }
     if ((value & 0x18) == 0x08) {  // OCW3: select IRR or ISR for reads

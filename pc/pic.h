@@ -22,8 +22,10 @@ class Pic {
 public:
     void RaiseLine(int irq);  // rising edge latches the request
     void LowerLine(int irq);
-    // The IRQ the CPU would take now, or -1.
-    int Pending() const;
+    // The IRQ the CPU would take now, or -1. Kept up to date by every
+    // change of the requests, masks or in-service bits: the CPU asks after
+    // every port access.
+    int Pending() const { return pending_; }
     // The CPU takes `irq`: request cleared, in-service set (master IR2 too
     // for a slave IRQ).
     void Acknowledge(int irq);
@@ -38,12 +40,15 @@ public:
 private:
     void EndOfInterrupt(bool slave, int specific_level);
     static int Rank(int irq);
+    int ComputePending() const;
+    void Update() { pending_ = ComputePending(); }
 
     std::uint16_t mask_ = 0xFFFF & ~(1u << 2);  // all masked but the cascade
     std::uint16_t request_ = 0;
     std::uint16_t in_service_ = 0;
     std::uint16_t lines_ = 0;
     bool read_isr_[2] = {false, false};
+    int pending_ = -1;
 };
 
 }  // namespace pc

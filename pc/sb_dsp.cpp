@@ -218,23 +218,42 @@ void SbDsp::CatchUp(VirtualTime now) {
             }
         }
         if (tick >= now) break;
-        if (block_active_) {
-            std::uint8_t byte = 0;
-            if (machine_.dma->ReadFromMemory(settings_.dma, &byte, 1) == 1) {
-                dac_ = byte;
-                --block_left_;
-            }
+        // The ticks due before `now`, taken as one run: the block cannot
+        // end inside it, as its last byte is the run's last at most.
+        const auto due = static_cast<std::uint64_t>((now - tick + clock_period_ - 1) / clock_period_);
+        if (!block_active_) {
+            EmitRun(nullptr, 0, due);
+            ticks_done_ += due;
+            continue;
         }
-        Emit(speaker_on_ ? dac_ : 128);
-        ++ticks_done_;
+        // A 16-bit channel moves nothing a byte at a time: one tick at a
+        // time, each asking for its byte.
+        const std::uint64_t run = settings_.dma >= 4 ? 1 : std::min<std::uint64_t>({due, block_left_, sizeof run_bytes_});
+        // A channel that stops on the way (terminal count, single cycle)
+        // leaves the rest of the run on the last byte it gave.
+        const std::size_t got = machine_.dma->ReadFromMemory(settings_.dma, run_bytes_, static_cast<std::size_t>(run));
+        EmitRun(run_bytes_, got, run);
+        block_left_ -= static_cast<std::uint32_t>(got);
+        ticks_done_ += run;
     }
     if (block_active_) ArmBlockEnd();
     FlushOutput();
 }
 
-void SbDsp::Emit(std::uint8_t value) {
-    pending_.push_back(static_cast<std::int16_t>((value - 128) * 256));
-    if (pending_.size() >= kOutputBatch) FlushOutput();
+void SbDsp::EmitRun(const std::uint8_t* bytes, std::size_t got, std::uint64_t ticks) {
+    std::uint64_t i = 0;
+    while (i < ticks) {
+        const std::size_t have = pending_.size();
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(ticks - i, kOutputBatch - have));
+        pending_.resize(have + n);
+        std::int16_t* out = pending_.data() + have;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (i + k < got) dac_ = bytes[i + k];
+            out[k] = static_cast<std::int16_t>(((speaker_on_ ? dac_ : 128) - 128) * 256);
+        }
+        i += n;
+        if (pending_.size() >= kOutputBatch) FlushOutput();
+    }
 }
 
 void SbDsp::FlushOutput() {

@@ -77,7 +77,9 @@ private:
     void StartBlock(std::uint32_t length, bool high_speed);
     VirtualTime SamplePeriod() const { return static_cast<VirtualTime>(256 - time_constant_) * kMicrosecond; }
     VirtualTime TickTime(std::uint64_t n) const { return clock_epoch_ + static_cast<VirtualTime>(n) * clock_period_; }
-    void Emit(std::uint8_t value);
+    // Plays `ticks` DAC ticks: the first `got` take the next bytes, the rest
+    // hold the last one; a speaker that is off plays silence.
+    void EmitRun(const std::uint8_t* bytes, std::size_t got, std::uint64_t ticks);
     void FlushOutput();
     void ArmBlockEnd();
     void OnBlockEnd(VirtualTime due);
@@ -118,6 +120,7 @@ private:
     int output_rate_hz_ = 0;
     std::uint8_t dac_ = 128;
     std::vector<std::int16_t> pending_;
+    std::uint8_t run_bytes_[1024] = {};  // the DMA bytes of one run of ticks
 };
 
 }  // namespace pc

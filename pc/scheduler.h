@@ -42,7 +42,11 @@ public:
     VirtualTime NextDue() const;
     // Fires the earliest timer if it is due at or before `limit`; sets the
     // clock to its due time first. Returns false when none is due.
-    bool FireNext(VirtualTime limit);
+    bool FireNext(VirtualTime limit) {
+        // The machine asks after every port access; mostly nothing is due.
+        if (earliest_known_ && (!earliest_ || earliest_->due_ > limit)) return false;
+        return FireEarliest(limit);
+    }
     // Moves the clock forward without firing anything (callers fire first).
     void SetNow(VirtualTime t) {
         if (t > now_) now_ = t;
@@ -53,10 +57,19 @@ private:
     void Add(Timer* t);
     void Remove(Timer* t);
     Timer* Earliest() const;
+    bool FireEarliest(VirtualTime limit);
+    void Armed(Timer* t);
+    void Cancelled(Timer* t) {
+        if (t == earliest_) earliest_known_ = false;
+    }
 
     VirtualTime now_ = 0;
     std::uint64_t next_sequence_ = 0;
     std::vector<Timer*> timers_;
+    // The earliest armed timer (null: none), while known; the machine asks
+    // after every port access and timers change far more seldom.
+    mutable Timer* earliest_ = nullptr;
+    mutable bool earliest_known_ = false;
 };
 
 }  // namespace pc
