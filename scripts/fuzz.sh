@@ -12,7 +12,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 [ $# -gt 0 ] && shift
-harnesses=${*:-"s3m_play lzhuf crunched_screen command_line card_environment score"}
+harnesses=${*:-"s3m_play lzhuf crunched_screen command_line card_environment score soundfont"}
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: no clang++, skipped"
   exit 0

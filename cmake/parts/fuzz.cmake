@@ -7,13 +7,14 @@
 #   cmake --build build-fuzz --target tavren_fuzzers
 option(TAVREN_FUZZ "Build the libFuzzer harnesses (clang only)" OFF)
 
-set(TAVREN_FUZZ_HARNESSES s3m_play lzhuf crunched_screen command_line card_environment score)
+set(TAVREN_FUZZ_HARNESSES s3m_play lzhuf crunched_screen command_line card_environment score soundfont)
 set(TAVREN_FUZZ_LIBS_s3m_play tavren_runner)
 set(TAVREN_FUZZ_LIBS_lzhuf tavren_content tavren_runner)
 set(TAVREN_FUZZ_LIBS_crunched_screen tavren_content tavren_runner)
 set(TAVREN_FUZZ_LIBS_command_line tavren_content tavren_runner)
 set(TAVREN_FUZZ_LIBS_card_environment tavren_runner)
 set(TAVREN_FUZZ_LIBS_score tavren_composer)
+set(TAVREN_FUZZ_LIBS_soundfont tavren_instruments)
 
 add_library(tavren_fuzz_support STATIC fuzz/fuzz_input.cpp fuzz/module_play.cpp fuzz/reused_machine.cpp)
 target_include_directories(tavren_fuzz_support PUBLIC ${CMAKE_SOURCE_DIR})
