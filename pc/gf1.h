@@ -89,6 +89,7 @@ public:
     ~Gf1() override;
 
     void CatchUp(VirtualTime now) override;
+    void BeforeAccess(std::uint16_t port, Access access, VirtualTime now) override;
     std::uint8_t Read8(std::uint16_t port) override;
     void Write8(std::uint16_t port, std::uint8_t value) override;
     std::uint16_t Read16(std::uint16_t port) override;

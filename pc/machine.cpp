@@ -189,7 +189,7 @@ std::uint8_t Machine::In8(std::uint16_t port) {
     last_access_was_status_ = false;
     PortDevice* d = ports.DeviceAt(port);
     if (!d) return PortBus::kOpenBus;
-    d->CatchUp(Now());
+    d->BeforeAccess(port, PortDevice::Access::kRead8, Now());
     const std::uint8_t v = d->Read8(port);
     DeliverInterrupts();
     return v;
@@ -200,7 +200,7 @@ std::uint16_t Machine::In16(std::uint16_t port) {
     last_access_was_status_ = false;
     PortDevice* d = ports.DeviceAt(port);
     if (!d) return 0xFFFF;
-    d->CatchUp(Now());
+    d->BeforeAccess(port, PortDevice::Access::kRead16, Now());
     const std::uint16_t v = d->Read16(port);
     DeliverInterrupts();
     return v;
@@ -211,7 +211,7 @@ void Machine::Out8(std::uint16_t port, std::uint8_t value) {
     last_access_was_status_ = false;
     PortDevice* d = ports.DeviceAt(port);
     if (!d) return;
-    d->CatchUp(Now());
+    d->BeforeAccess(port, PortDevice::Access::kWrite8, Now());
     d->Write8(port, value);
     DeliverInterrupts();
 }
@@ -221,7 +221,7 @@ void Machine::Out16(std::uint16_t port, std::uint16_t value) {
     last_access_was_status_ = false;
     PortDevice* d = ports.DeviceAt(port);
     if (!d) return;
-    d->CatchUp(Now());
+    d->BeforeAccess(port, PortDevice::Access::kWrite16, Now());
     d->Write16(port, value);
     DeliverInterrupts();
 }
