@@ -88,12 +88,14 @@ void Gf1::RenderTo(VirtualTime now) {
             frames_done_ = chunk_end;
             continue;
         }
-        frames_.resize(static_cast<std::size_t>(n) * 2);
+        // Sized once: a chunk uses the front of it.
+        if (frames_.empty()) frames_.resize(static_cast<std::size_t>(kMaxChunk) * 2);
+        const std::size_t used = static_cast<std::size_t>(n) * 2;
         if (running) irq = voices_.Render(active_voices_, frames_.data(), n, mute) || irq;
-        else std::fill(frames_.begin(), frames_.end(), std::int16_t{0});
+        else std::fill_n(frames_.begin(), used, std::int16_t{0});
         const std::size_t held = HoldForDac(chunk_end, dac_due);
-        last_frame_[0] = frames_[frames_.size() - 2];
-        last_frame_[1] = frames_[frames_.size() - 1];
+        last_frame_[0] = frames_[used - 2];
+        last_frame_[1] = frames_[used - 1];
         frames_done_ = chunk_end;
         if (held != 0) sink->Write(kDacRate, 2, dac_.data(), held);
     }

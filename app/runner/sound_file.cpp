@@ -94,15 +94,12 @@ void SoundFileWriter::Write(int rate_hz, int channels, const std::int16_t* sampl
     while (frames > 0 && error_.empty()) {
         const std::size_t room = kBlockFrames - pending_.size() / per_frame;
         const std::size_t take = std::min(frames, room);
-        const std::size_t at = pending_.size();
-        pending_.resize(at + take * per_frame);
-        std::int16_t* out = pending_.data() + at;
         if (channels == channels_) {
-            std::copy(samples, samples + take * per_frame, out);
+            pending_.insert(pending_.end(), samples, samples + take * per_frame);
         } else if (channels == 1) {
-            for (std::size_t f = 0; f < take; ++f) out[f * 2] = out[f * 2 + 1] = samples[f];
+            for (std::size_t f = 0; f < take; ++f) pending_.insert(pending_.end(), 2, samples[f]);
         } else {
-            for (std::size_t f = 0; f < take; ++f) out[f] = static_cast<std::int16_t>((samples[f * 2] + samples[f * 2 + 1]) / 2);
+            for (std::size_t f = 0; f < take; ++f) pending_.push_back(static_cast<std::int16_t>((samples[f * 2] + samples[f * 2 + 1]) / 2));
         }
         samples += take * static_cast<std::size_t>(channels);
         frames -= take;
