@@ -113,8 +113,8 @@ void MixStretch(const Stretch& s, std::int32_t* left, std::int32_t* right, std::
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // 8-bit samples forward at a steady volume, eight frames at a time: while
-// the eight frames read within sixteen bytes in a row (a step below about
-// 1.86 samples a frame: nearly every note), one 16-byte load and a byte
+// each four of them read within sixteen bytes in a row (a step below about
+// 4.3 samples a frame: nearly every note), two 16-byte loads and a byte
 // shuffle fetch all sixteen neighbours, where the plain loop reads them one
 // by one. The arithmetic is Interpolate's, so the sums are the same.
 // Returns the frames mixed, from the first on; the rest is the plain loop's.
@@ -127,8 +127,10 @@ __attribute__((target("avx2"))) std::uint32_t MixBytesByWindow(const Stretch& s,
     const __m256i base = _mm256_set1_epi32(static_cast<int>(s.base));
     const __m256i fraction_mask = _mm256_set1_epi32(0x1FF);
     const __m256i last_offset = _mm256_set1_epi32(14);
-    // Shuffle control per frame at byte offset o: zero, byte o, zero, byte
-    // o + 1, so the lane holds both samples already shifted up by 8 bits.
+    const __m256i halves = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
+    // Shuffle control per frame at byte offset o in its half's window:
+    // zero, byte o, zero, byte o + 1, so the lane holds both samples
+    // already shifted up by 8 bits.
     const __m256i pick_base = _mm256_set1_epi32(0x01800080);
     const __m256i gain_left = _mm256_set1_epi32(Gain(s.volume, s.attenuation_left));
     const __m256i gain_right = _mm256_set1_epi32(Gain(s.volume, s.attenuation_right));
@@ -136,12 +138,15 @@ __attribute__((target("avx2"))) std::uint32_t MixBytesByWindow(const Stretch& s,
     for (; k + 8 <= frames; k += 8) {
         const __m256i address = _mm256_sub_epi32(_mm256_srli_epi32(position, 9), base);
         const auto first = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(address));
-        if (static_cast<std::uint64_t>(first) + 16 > s.readable) break;
-        const __m256i offset = _mm256_sub_epi32(address, _mm256_set1_epi32(static_cast<int>(first)));
+        const auto second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(address, 1)));
+        if (static_cast<std::uint64_t>(first) + 16 > s.readable || static_cast<std::uint64_t>(second) + 16 > s.readable) break;
+        const __m256i offset = _mm256_sub_epi32(address, _mm256_permutevar8x32_epi32(address, halves));
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(offset, last_offset), last_offset)) != -1) break;
-        __m128i bytes;
-        std::memcpy(&bytes, s.data + first, sizeof bytes);
-        const __m256i window = _mm256_broadcastsi128_si256(bytes);
+        __m128i low;
+        __m128i high;
+        std::memcpy(&low, s.data + first, sizeof low);
+        std::memcpy(&high, s.data + second, sizeof high);
+        const __m256i window = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
         const __m256i pick = _mm256_add_epi32(_mm256_or_si256(_mm256_slli_epi32(offset, 8), _mm256_slli_epi32(offset, 24)), pick_base);
         const __m256i pair = _mm256_shuffle_epi8(window, pick);
         const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16);

@@ -299,14 +299,14 @@ TEST(Gf1Output, PanPutsTheVoiceLeftCentreOrRight) {
 
 // A render in one run (a stretch of quiet frames mixed in one pass) gives
 // the frames that rendering them one at a time gives, for steps around the
-// sixteen-byte reach of eight frames (1.86 samples a frame) and for a
-// voice at the very end of the card's memory.
+// sixteen-byte reach of four frames (4.3 samples a frame) and for a voice
+// at the very end of the card's memory.
 TEST(Gf1Output, OneLongRunEqualsFrameByFrame) {
     struct Case {
         std::uint16_t frequency;  // step = frequency / 2 in 1/512 byte
         std::uint32_t start;
-    } cases[] = {{0x00C2, 0x1000}, {0x0400, 0x1000}, {0x076E, 0x1000}, {0x0770, 0x1000}, {0x0800, 0x1000},
-                 {0x1000, 0x1000}, {0x0400, 0xFFE00}, {0x076E, 0xFFE00}, {0x0200, 0xFFF00}};
+    } cases[] = {{0x00C2, 0x1000}, {0x0400, 0x1000}, {0x0800, 0x1000}, {0x1150, 0x1000}, {0x1160, 0x1000},
+                 {0x2000, 0x1000}, {0x0400, 0xFFE00}, {0x1150, 0xFFE00}, {0x0200, 0xFFF00}};
     for (const Case& c : cases) {
         Capture outs[2];
         for (int by_frame = 0; by_frame < 2; ++by_frame) {
