@@ -10,8 +10,6 @@ namespace pc {
 
 namespace {
 
-Machine* g_current = nullptr;
-
 // The BIOS's own IRQ handlers: acknowledge at the PICs and return. They
 // stand in every vector the program has not replaced.
 template <int Irq>
@@ -53,10 +51,8 @@ private:
     Machine& m_;
 };
 
-Machine* Machine::Current() { return g_current; }
-
-Machine::Activation::Activation(Machine& m) : previous_(g_current) { g_current = &m; }
-Machine::Activation::~Activation() { g_current = previous_; }
+Machine::Activation::Activation(Machine& m) : previous_(current_) { current_ = &m; }
+Machine::Activation::~Activation() { current_ = previous_; }
 
 Machine::Machine(MachineConfig config)
     : vga(memory),
@@ -81,7 +77,7 @@ Machine::Machine(MachineConfig config)
 }
 
 Machine::~Machine() {
-    if (g_current == this) g_current = nullptr;
+    if (current_ == this) current_ = nullptr;
 }
 
 void Machine::SetUpLowMemory() {
