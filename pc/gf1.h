@@ -89,6 +89,7 @@ public:
     ~Gf1() override;
 
     void CatchUp(VirtualTime now) override;
+    void BeforeAccess(std::uint16_t port, Access access, VirtualTime now) override;
     std::uint8_t Read8(std::uint16_t port) override;
     void Write8(std::uint16_t port, std::uint8_t value) override;
     std::uint16_t Read16(std::uint16_t port) override;
@@ -158,10 +159,10 @@ private:
     std::vector<std::int16_t> dac_;
     std::int16_t last_frame_[2] = {0, 0};
     bool dac_used_ = false;  // the DAC has been on since power-on
-    // The DAC's next sample and the first frame made after the last sample
-    // held, walked on from one hold to the next.
-    ClockEdges dac_edges_;
+    // The first frame made after the time of DAC sample placed_for_, walked
+    // on from one hold to the next.
     ClockEdges frame_edges_;
+    std::int64_t placed_for_ = 0;
     bool edges_placed_ = false;
     Timer voice_event_;
     // Frame of each voice's next IRQ as last predicted (kNoIrq: none), and

@@ -2,6 +2,7 @@
 // 44.1 kHz DAC, and the voice events the frames bring.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "pc/clock_edges.h"
 #include "pc/gf1.h"
@@ -32,6 +33,19 @@ bool SameRateLag(VirtualTime offset, std::int64_t& lag) {
     if ((m - 1) * kSecond > (offset - 1) * kRate) return false;
     lag = m;
     return true;
+}
+
+// The count of DAC samples (from sample 0 at time 0) before time t: those
+// n with ceil(n * 1e9 / 44100) < t, that is n <= (t - 1) * 44100 / 1e9.
+// Past four days of machine time the product would overflow: split at
+// whole seconds then.
+std::int64_t DacSamplesBefore(VirtualTime t) {
+    if (t <= 0) return 0;
+    constexpr auto kRate = static_cast<std::uint64_t>(Gf1::kDacRate);
+    constexpr auto kNs = static_cast<std::uint64_t>(kSecond);
+    const auto before = static_cast<std::uint64_t>(t - 1);
+    if (before < UINT64_MAX / kRate) return static_cast<std::int64_t>(before * kRate / kNs + 1);
+    return static_cast<std::int64_t>(before / kNs * kRate + before % kNs * kRate / kNs + 1);
 }
 
 }  // namespace
@@ -74,12 +88,14 @@ void Gf1::RenderTo(VirtualTime now) {
             frames_done_ = chunk_end;
             continue;
         }
-        frames_.resize(static_cast<std::size_t>(n) * 2);
+        // Sized once: a chunk uses the front of it.
+        if (frames_.empty()) frames_.resize(static_cast<std::size_t>(kMaxChunk) * 2);
+        const std::size_t used = static_cast<std::size_t>(n) * 2;
         if (running) irq = voices_.Render(active_voices_, frames_.data(), n, mute) || irq;
-        else std::fill(frames_.begin(), frames_.end(), std::int16_t{0});
+        else std::fill_n(frames_.begin(), used, std::int16_t{0});
         const std::size_t held = HoldForDac(chunk_end, dac_due);
-        last_frame_[0] = frames_[frames_.size() - 2];
-        last_frame_[1] = frames_[frames_.size() - 1];
+        last_frame_[0] = frames_[used - 2];
+        last_frame_[1] = frames_[used - 1];
         frames_done_ = chunk_end;
         if (held != 0) sink->Write(kDacRate, 2, dac_.data(), held);
     }
@@ -94,72 +110,83 @@ std::size_t Gf1::HoldForDac(std::int64_t chunk_end, std::int64_t dac_due) {
     if (dac_done_ >= dac_due) return 0;
     const int rate = OutputRate();
     const std::int64_t frames_start = frames_done_;
-    if (dac_.size() < 8 * kMaxChunk) dac_.resize(8 * kMaxChunk);
-    std::int16_t* out = dac_.data();
-    std::int64_t room = static_cast<std::int64_t>(dac_.size() / 2);
     const std::int16_t* frames = frames_.data();
+    auto frame_of = [&](std::int64_t k) { return k >= frames_start ? frames + (k - frames_start) * 2 : last_frame_; };
     std::int64_t d = dac_done_;
-    std::int64_t held = 0;
-    auto hold = [&](std::int64_t k) {
-        if (held == room) {
-            dac_.resize(dac_.size() * 2);
-            out = dac_.data();
-            room *= 2;
-        }
-        const std::int16_t* frame = k >= frames_start ? frames + (k - frames_start) * 2 : last_frame_;
-        out[2 * held] = frame[0];
-        out[2 * held + 1] = frame[1];
-        ++held;
-        ++d;
-    };
     std::int64_t lag = 0;
     if (rate == kDacRate && SameRateLag(frame_base_ - dac_base_, lag)) {
-        // The frame clock runs at the DAC's rate: sample d plays frame d - lag.
-        while (d < dac_due && d - lag < chunk_end) hold(d - lag);
-    } else {
-        // The walks go on from where the last hold left them, unless the
-        // frame clock changed or samples were skipped (no output).
-        if (!edges_placed_ || dac_edges_.Index() != d) {
-            dac_edges_.Start(d, kDacRate);
-            const VirtualTime first = dac_base_ + dac_edges_.Time();
-            frame_edges_.Start(first < frame_base_ ? 0 : ClocksAt(first - frame_base_, rate) + 1, rate);
-            edges_placed_ = true;
-        }
-        // Walked in locals, which stay in registers.
-        ClockEdges dac_edges = dac_edges_;
-        ClockEdges frame_edges = frame_edges_;
-        // Frame k is made by DAC time FrameTime(k) - dac_base_. Frame by
-        // frame: the samples up to the next frame's time all play this one
-        // (two or three of them at 32 voices).
-        const VirtualTime offset = frame_base_ - dac_base_;
-        while (d < dac_due) {
-            const VirtualTime t = dac_edges.Time();
-            while (frame_edges.Time() + offset <= t) frame_edges.Next();
-            const std::int64_t k = frame_edges.Index() - 1;
-            if (k >= chunk_end) break;
-            if (held == room) {
-                dac_.resize(dac_.size() * 2);
-                out = dac_.data();
-                room *= 2;
-            }
-            const std::int16_t* frame = k >= frames_start ? frames + (k - frames_start) * 2 : last_frame_;
-            const std::int16_t left = frame[0];
-            const std::int16_t right = frame[1];
-            const VirtualTime next = frame_edges.Time() + offset;
-            const std::int64_t stop = std::min(dac_due, d + (room - held));
-            do {
-                out[2 * held] = left;
-                out[2 * held + 1] = right;
-                ++held;
-                ++d;
-                dac_edges.Next();
-            } while (d < stop && dac_edges.Time() < next);
-        }
-        dac_edges_ = dac_edges;
-        frame_edges_ = frame_edges;
+        // The frame clock runs at the DAC's rate: sample d plays frame
+        // d - lag, so the samples are the frames as they are, after any
+        // that still play the frame held from the last chunk.
+        const std::int64_t end = std::min(dac_due, chunk_end + lag);
+        if (end <= d) return 0;
+        if (dac_.size() < static_cast<std::size_t>(end - d) * 2) dac_.resize(static_cast<std::size_t>(end - d) * 2);
+        std::int16_t* out = dac_.data();
+        for (; d < end && d - lag < frames_start; d++, out += 2) std::copy_n(last_frame_, 2, out);
+        if (d < end) std::copy_n(frame_of(d - lag), (end - d) * 2, out);
+        const auto held = static_cast<std::size_t>(end - dac_done_);
+        dac_done_ = end;
+        return held;
     }
+    // The frame walk goes on from where the last hold left it, unless the
+    // frame clock changed or samples were skipped (no output).
+    if (!edges_placed_ || placed_for_ != d) {
+        const VirtualTime first = dac_base_ + EdgeTime(d, kDacRate);
+        frame_edges_.Start(first < frame_base_ ? 0 : ClocksAt(first - frame_base_, rate) + 1, rate);
+        edges_placed_ = true;
+    }
+    ClockEdges frame_edges = frame_edges_;  // the first frame after sample d's
+    std::int64_t k = frame_edges.Index() - 1;
+    // The voice clock is slower than the DAC's (15 voices and more) or as
+    // fast: each frame plays for at most three samples, so three are
+    // written each time and the count moves on by as many as it plays.
+    const std::size_t most = static_cast<std::size_t>(std::max<std::int64_t>(chunk_end - k, 0) + 1) * 3;
+    if (dac_.size() < most * 2) dac_.resize(most * 2);
+    std::int16_t* out = dac_.data();
+    const VirtualTime offset = frame_base_ - dac_base_;
+    // The first sample at or after frame k + 1's time.
+    auto next_frame_sample = [&] { return std::max(d, DacSamplesBefore(frame_edges.Time() + offset)); };
+    auto put = [&](const std::int16_t* frame, std::int64_t until) {
+        std::uint32_t both;
+        std::memcpy(&both, frame, sizeof both);
+        std::memcpy(out, &both, sizeof both);
+        std::memcpy(out + 2, &both, sizeof both);
+        std::memcpy(out + 4, &both, sizeof both);
+        out += (until - d) * 2;
+        d = until;
+    };
+    // Samples that still play a frame from before this chunk (the one held).
+    while (d < dac_due && k < chunk_end && k < frames_start) {
+        const std::int64_t after = next_frame_sample();
+        put(last_frame_, std::min(after, dac_due));
+        if (d == after) {
+            frame_edges.Next();
+            ++k;
+        }
+    }
+    if (d < dac_due && k < chunk_end) {
+        const std::int16_t* frame = frames + (k - frames_start) * 2;
+        for (;;) {
+            const std::int64_t after = next_frame_sample();
+            if (after >= dac_due) {
+                put(frame, dac_due);
+                if (after == dac_due) {
+                    frame_edges.Next();
+                    ++k;
+                }
+                break;
+            }
+            put(frame, after);
+            frame_edges.Next();
+            frame += 2;
+            if (++k == chunk_end) break;
+        }
+    }
+    frame_edges_ = frame_edges;
+    placed_for_ = d;
+    const auto held = static_cast<std::size_t>(d - dac_done_);
     dac_done_ = d;
-    return static_cast<std::size_t>(held);
+    return held;
 }
 
 void Gf1::SetActiveVoices(int voices) {

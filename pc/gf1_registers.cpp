@@ -13,6 +13,19 @@ bool Gf1::IsWordRegister(std::uint8_t reg) const {
     return reg == 0x42 || reg == 0x43;
 }
 
+void Gf1::BeforeAccess(std::uint16_t port, Access access, VirtualTime now) {
+    // Selecting a voice or a register, latching the data low byte and
+    // reading DRAM neither see nor change the voices, the timers or the
+    // IRQ status (DRAM changes only by a poke or a DMA block, which catch
+    // up first): the frames due meanwhile are made at the next access that
+    // needs them. The drivers' delay loops read DRAM, so this spares a
+    // catch-up per read there.
+    const auto offset = static_cast<std::uint16_t>(port - settings_.base_port);
+    const bool neutral = offset == 0x102 || offset == 0x103 || (offset == 0x104 && access == Access::kWrite8) ||
+                         (offset == 0x107 && access == Access::kRead8);
+    if (!neutral) CatchUp(now);
+}
+
 std::uint8_t Gf1::Read8(std::uint16_t port) {
     const auto offset = static_cast<std::uint16_t>(port - settings_.base_port);
     switch (offset) {

@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include "pc/gf1_voice.h"
 #include "pc/gf1_voice_clock.h"
 
@@ -68,6 +72,7 @@ struct Stretch {
     int slope;
     int attenuation_left;
     int attenuation_right;
+    std::uint32_t readable = 0;  // bytes that may be read from data on
 };
 
 // GCC on x86-64 builds the hot loop for AVX2 as well and takes that one
@@ -105,6 +110,77 @@ void MixStretch(const Stretch& s, std::int32_t* left, std::int32_t* right, std::
     MixStretchLoop<kWords, kBackward, kRamp>(s.data, s.base, s.position, s.step, s.volume, s.slope, s.attenuation_left,
                                             s.attenuation_right, left, right, frames);
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// 8-bit samples forward at a steady volume, eight frames at a time: while
+// each four of them read within sixteen bytes in a row (a step below about
+// 4.3 samples a frame: nearly every note), two 16-byte loads and a byte
+// shuffle fetch all sixteen neighbours, where the plain loop reads them one
+// by one. The arithmetic is Interpolate's, so the sums are the same.
+// Returns the frames mixed, from the first on; the rest is the plain loop's.
+__attribute__((target("avx2"))) std::uint32_t MixBytesByWindow(const Stretch& s, std::int32_t* left, std::int32_t* right,
+                                                              std::uint32_t frames) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i position = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.position)),
+                                        _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(s.step))));
+    const __m256i advance = _mm256_set1_epi32(static_cast<int>(s.step * 8));
+    const __m256i base = _mm256_set1_epi32(static_cast<int>(s.base));
+    const __m256i fraction_mask = _mm256_set1_epi32(0x1FF);
+    const __m256i last_offset = _mm256_set1_epi32(14);
+    const __m256i halves = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
+    // Shuffle control per frame at byte offset o in its half's window:
+    // zero, byte o, zero, byte o + 1, so the lane holds both samples
+    // already shifted up by 8 bits.
+    const __m256i pick_base = _mm256_set1_epi32(0x01800080);
+    const __m256i gain_left = _mm256_set1_epi32(Gain(s.volume, s.attenuation_left));
+    const __m256i gain_right = _mm256_set1_epi32(Gain(s.volume, s.attenuation_right));
+    std::uint32_t k = 0;
+    for (; k + 8 <= frames; k += 8) {
+        const __m256i address = _mm256_sub_epi32(_mm256_srli_epi32(position, 9), base);
+        const auto first = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(address));
+        const auto second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(address, 1)));
+        if (static_cast<std::uint64_t>(first) + 16 > s.readable || static_cast<std::uint64_t>(second) + 16 > s.readable) break;
+        const __m256i offset = _mm256_sub_epi32(address, _mm256_permutevar8x32_epi32(address, halves));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(offset, last_offset), last_offset)) != -1) break;
+        __m128i low;
+        __m128i high;
+        std::memcpy(&low, s.data + first, sizeof low);
+        std::memcpy(&high, s.data + second, sizeof high);
+        const __m256i window = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        const __m256i pick = _mm256_add_epi32(_mm256_or_si256(_mm256_slli_epi32(offset, 8), _mm256_slli_epi32(offset, 24)), pick_base);
+        const __m256i pair = _mm256_shuffle_epi8(window, pick);
+        const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16);
+        const __m256i s1 = _mm256_srai_epi32(pair, 16);
+        const __m256i fraction = _mm256_and_si256(position, fraction_mask);
+        const __m256i sample = _mm256_add_epi32(s0, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(s1, s0), fraction), 9));
+        __m256i l;
+        __m256i r;
+        std::memcpy(&l, left + k, sizeof l);
+        std::memcpy(&r, right + k, sizeof r);
+        l = _mm256_add_epi32(l, _mm256_srai_epi32(_mm256_mullo_epi32(sample, gain_left), 16));
+        r = _mm256_add_epi32(r, _mm256_srai_epi32(_mm256_mullo_epi32(sample, gain_right), 16));
+        std::memcpy(left + k, &l, sizeof l);
+        std::memcpy(right + k, &r, sizeof r);
+        position = _mm256_add_epi32(position, advance);
+    }
+    return k;
+}
+
+// Asked once at start-up (the detection must run first when asked from a
+// static initialiser).
+const bool kByteWindow = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+template <>
+void MixStretch<false, false, false>(const Stretch& s, std::int32_t* left, std::int32_t* right, std::uint32_t frames) {
+    const std::uint32_t done = kByteWindow ? MixBytesByWindow(s, left, right, frames) : 0;
+    if (done == frames) return;
+    MixStretchLoop<false, false, false>(s.data, s.base, s.position + done * s.step, s.step, s.volume, s.slope, s.attenuation_left,
+                                        s.attenuation_right, left + done, right + done, frames - done);
+}
+#endif
 
 // The sums, clamped to 16 bits, as interleaved stereo frames.
 GF1_AVX2_CLONE void ClampToFrames(const std::int32_t* __restrict left, const std::int32_t* __restrict right, std::int32_t add_left,
@@ -195,7 +271,8 @@ void Gf1Voices::MixQuiet(const Gf1Voice& v, Mix& mix, std::uint32_t from, std::u
     const std::uint32_t lowest = (backward ? v.position - span : v.position) >> 9;
     const std::uint32_t highest = ((backward ? v.position : v.position + span) >> 9) + 1;
     const bool words = (v.control & 0x04) != 0;
-    Stretch s{dram_.data(), 0, v.position, step, v.volume, slope, kPanAttenuation[v.pan], kPanAttenuation[15 - v.pan]};
+    Stretch s{dram_.data(), 0, v.position, step, v.volume, slope, kPanAttenuation[v.pan], kPanAttenuation[15 - v.pan],
+              static_cast<std::uint32_t>(dram_.size())};
     bool inside = false;
     if (words) {
         // Inside one half-bank the byte address is bank + 2 * (word - half);
@@ -205,6 +282,7 @@ void Gf1Voices::MixQuiet(const Gf1Voice& v, Mix& mix, std::uint32_t from, std::u
         inside = (highest & 0xE0000) == half && bank_byte + 2 * (highest - half) + 1 < dram_.size();
         s.data += bank_byte;
         s.base = half;
+        s.readable -= bank_byte;
     } else {
         inside = highest + 2 < dram_.size();
     }

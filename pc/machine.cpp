@@ -10,8 +10,6 @@ namespace pc {
 
 namespace {
 
-Machine* g_current = nullptr;
-
 // The BIOS's own IRQ handlers: acknowledge at the PICs and return. They
 // stand in every vector the program has not replaced.
 template <int Irq>
@@ -53,10 +51,8 @@ private:
     Machine& m_;
 };
 
-Machine* Machine::Current() { return g_current; }
-
-Machine::Activation::Activation(Machine& m) : previous_(g_current) { g_current = &m; }
-Machine::Activation::~Activation() { g_current = previous_; }
+Machine::Activation::Activation(Machine& m) : previous_(current_) { current_ = &m; }
+Machine::Activation::~Activation() { current_ = previous_; }
 
 Machine::Machine(MachineConfig config)
     : vga(memory),
@@ -81,7 +77,7 @@ Machine::Machine(MachineConfig config)
 }
 
 Machine::~Machine() {
-    if (g_current == this) g_current = nullptr;
+    if (current_ == this) current_ = nullptr;
 }
 
 void Machine::SetUpLowMemory() {
@@ -189,7 +185,7 @@ std::uint8_t Machine::In8(std::uint16_t port) {
     last_access_was_status_ = false;
     PortDevice* d = ports.DeviceAt(port);
     if (!d) return PortBus::kOpenBus;
-    d->CatchUp(Now());
+    d->BeforeAccess(port, PortDevice::Access::kRead8, Now());
     const std::uint8_t v = d->Read8(port);
     DeliverInterrupts();
     return v;
@@ -200,7 +196,7 @@ std::uint16_t Machine::In16(std::uint16_t port) {
     last_access_was_status_ = false;
     PortDevice* d = ports.DeviceAt(port);
     if (!d) return 0xFFFF;
-    d->CatchUp(Now());
+    d->BeforeAccess(port, PortDevice::Access::kRead16, Now());
     const std::uint16_t v = d->Read16(port);
     DeliverInterrupts();
     return v;
@@ -211,7 +207,7 @@ void Machine::Out8(std::uint16_t port, std::uint8_t value) {
     last_access_was_status_ = false;
     PortDevice* d = ports.DeviceAt(port);
     if (!d) return;
-    d->CatchUp(Now());
+    d->BeforeAccess(port, PortDevice::Access::kWrite8, Now());
     d->Write8(port, value);
     DeliverInterrupts();
 }
@@ -221,7 +217,7 @@ void Machine::Out16(std::uint16_t port, std::uint16_t value) {
     last_access_was_status_ = false;
     PortDevice* d = ports.DeviceAt(port);
     if (!d) return;
-    d->CatchUp(Now());
+    d->BeforeAccess(port, PortDevice::Access::kWrite16, Now());
     d->Write16(port, value);
     DeliverInterrupts();
 }

@@ -66,7 +66,8 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     // The machine the host services act on. One is current at a time.
-    static Machine* Current();
+    // Asked by every host service call: inline.
+    static Machine* Current() { return current_; }
     class Activation {
     public:
         explicit Activation(Machine& m);
@@ -139,6 +140,7 @@ public:
     std::unique_ptr<Gf1> gus;   // null when the machine has no GUS
 
 private:
+    static inline Machine* current_ = nullptr;
     class MotherboardPorts;
     void SetUpLowMemory();
     void DeliverPendingInterrupts();

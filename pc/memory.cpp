@@ -2,6 +2,10 @@
 
 #include <new>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#endif
+
 namespace pc {
 
 bool Pool::Take(std::uint32_t size, std::uint32_t& linear) {
@@ -17,7 +21,28 @@ bool Pool::GiveBack(std::uint32_t linear, std::uint32_t size) {
     return true;
 }
 
-Memory::Memory() : bytes_(static_cast<std::uint8_t*>(std::calloc(kMemorySize, 1))) {
+namespace {
+
+std::uint8_t* ZeroedPages() {
+#if defined(__unix__) || defined(__APPLE__)
+    void* p = mmap(nullptr, kMemorySize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
+#else
+    return static_cast<std::uint8_t*>(std::calloc(kMemorySize, 1));
+#endif
+}
+
+}  // namespace
+
+void Memory::Free::operator()(std::uint8_t* p) const {
+#if defined(__unix__) || defined(__APPLE__)
+    munmap(p, kMemorySize);
+#else
+    std::free(p);
+#endif
+}
+
+Memory::Memory() : bytes_(ZeroedPages()) {
     if (!bytes_) throw std::bad_alloc();
 }
 

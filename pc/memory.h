@@ -62,10 +62,12 @@ public:
     Pool high_pool{kHighPoolStart, kHighPoolEnd};
 
 private:
-    // From calloc: the system hands over zeroed pages untouched, so a run
-    // pays only for the memory it uses, not for clearing all 16 MB.
+    // Fresh zeroed pages from the system, mapped as they are first touched,
+    // so a run pays only for the memory it uses, not for clearing all 16 MB
+    // (calloc would clear it by hand once an earlier machine has given its
+    // 16 MB back to the heap).
     struct Free {
-        void operator()(std::uint8_t* p) const { std::free(p); }
+        void operator()(std::uint8_t* p) const;
     };
     std::unique_ptr<std::uint8_t[], Free> bytes_;
 };

@@ -1,5 +1,7 @@
 #include "pc/pic.h"
 
+#include <bit>
+
 namespace pc {
 
 int Pic::Rank(int irq) {
@@ -18,25 +20,25 @@ void Pic::RaiseLine(int irq) {
 
 void Pic::LowerLine(int irq) { lines_ &= static_cast<std::uint16_t>(~(1u << irq)); }
 
+namespace {
+
+// The IRQs as bits in the order of their priority: 0 and 1, the slave's
+// 8..15 (in the cascade's place), then 3..7. The cascade input 2 is no IRQ
+// of its own and drops out.
+constexpr std::uint32_t Ranked(std::uint16_t irqs) { return (irqs & 0x3u) | ((irqs >> 8) << 2) | ((irqs & 0xF8u) << 7); }
+constexpr int IrqOfRank(int rank) { return rank < 2 ? rank : rank < 10 ? rank + 6 : rank - 7; }
+
+}  // namespace
+
 int Pic::ComputePending() const {
-    int best = -1;
-    int best_rank = 99;
-    int served_rank = 99;
-    for (int irq = 0; irq < 16; ++irq) {
-        if (irq == 2) continue;
-        if (in_service_ & (1u << irq)) served_rank = Rank(irq) < served_rank ? Rank(irq) : served_rank;
-    }
-    for (int irq = 0; irq < 16; ++irq) {
-        if (irq == 2) continue;
-        const std::uint16_t bit = static_cast<std::uint16_t>(1u << irq);
-        if (!(request_ & bit) || (mask_ & bit)) continue;
-        if (irq >= 8 && (mask_ & (1u << 2))) continue;  // cascade masked at the master
-        if (Rank(irq) < best_rank) {
-            best = irq;
-            best_rank = Rank(irq);
-        }
-    }
-    return best_rank < served_rank ? best : -1;
+    std::uint16_t candidates = static_cast<std::uint16_t>(request_ & ~mask_);
+    if (mask_ & (1u << 2)) candidates &= 0x00FF;  // cascade masked at the master
+    const std::uint32_t ranked = Ranked(candidates);
+    if (ranked == 0) return -1;
+    const int best = std::countr_zero(ranked);
+    const std::uint32_t served = Ranked(in_service_);
+    const int served_rank = served == 0 ? 32 : std::countr_zero(served);
+    return best < served_rank ? IrqOfRank(best) : -1;
 }
 
 void Pic::Acknowledge(int irq) {

@@ -16,9 +16,15 @@ namespace pc {
 
 class PortDevice {
 public:
+    enum class Access { kRead8, kWrite8, kRead16, kWrite16 };
+
     virtual ~PortDevice() = default;
-    // Called before any access with the current virtual time.
+    // Brings the device up to `now`.
     virtual void CatchUp(VirtualTime /*now*/) {}
+    // Called by the bus before each access with the current virtual time:
+    // catches up, unless the device knows that this access neither sees
+    // nor changes anything the time in between would have changed.
+    virtual void BeforeAccess(std::uint16_t /*port*/, Access /*access*/, VirtualTime now) { CatchUp(now); }
     virtual std::uint8_t Read8(std::uint16_t port) = 0;
     virtual void Write8(std::uint16_t port, std::uint8_t value) = 0;
     // 16-bit accesses: low byte at port, high byte at port + 1, unless the

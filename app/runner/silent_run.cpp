@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "app/runner/program_run.h"
 #include "frame/file_access.h"
@@ -21,6 +23,26 @@ void NoteSongEnd(ModuleRecord*) { song_ended = true; }
 // The drivers' tick length: 2.5 / tempo seconds, tempo 0 taken as 125.
 double TickSeconds(std::uint8_t tempo) { return 2.5 / (tempo != 0 ? tempo : 125); }
 
+// Everything that decides where the song goes next, as a whole: the
+// module's playback fields, the channels (pattern loops, effect memories)
+// and the end-of-song count. Compared byte for byte.
+struct SequencerState {
+    ModuleRecord module;
+    ChannelRecord channels[kChannelCount];
+    std::uint8_t song_end_count;
+
+    void Take(const ModuleRecord& m) {
+        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&m), sizeof module);
+        std::memcpy(static_cast<void*>(channels), static_cast<const void*>(ChannelArray), sizeof channels);
+        song_end_count = SongEndCount;
+    }
+    bool Same(const ModuleRecord& m) const {
+        return std::memcmp(&module, static_cast<const void*>(&m), sizeof module) == 0 &&
+               std::memcmp(static_cast<const void*>(channels), static_cast<const void*>(ChannelArray), sizeof channels) == 0 &&
+               song_end_count == SongEndCount;
+    }
+};
+
 }  // namespace
 
 void RunSilently(ModuleRecord& module, const SilentRunLimits& limits, const TickObserver& observer, SilentRunResult& result) {
@@ -36,8 +58,22 @@ void RunSilently(ModuleRecord& module, const SilentRunLimits& limits, const Tick
     int tick_in_row = 0;
     // Far more ticks than any song time limit can need (tempo 255, speed 1).
     const std::uint64_t tick_limit = static_cast<std::uint64_t>(limits.max_seconds * 102.0) + 1000;
+    // Loops are found by Brent's method: each row start is compared with a
+    // state kept from the last power-of-two count of rows, so a song that
+    // repeats after p rows from row m is known to after at most 2 (m + p).
+    std::unique_ptr<SequencerState> kept;
+    std::uint64_t rows_seen = 0;
+    std::uint64_t next_keep = 1;
     for (std::uint64_t n = 0; n < tick_limit; ++n) {
         const bool row_tick = module.ticksLeft == 1;
+        if (limits.stop_when_looping && row_tick && first_row_read) {
+            if (kept && kept->Same(module)) return;
+            if (++rows_seen == next_keep) {
+                if (!kept) kept = std::make_unique<SequencerState>();
+                kept->Take(module);
+                next_keep *= 2;
+            }
+        }
         const bool delay_repeat = row_tick && module.patternDelay != 0;
         SeqTick(&module);
         // What a driver does after the tick: apply the changes, clear the marks.
@@ -102,6 +138,7 @@ SilentRunResult RunFileSilently(const std::filesystem::path& file, const SilentR
 SilentRunResult MeasureSong(const std::filesystem::path& file) {
     SilentRunLimits limits;
     limits.max_seconds = 3600;
+    limits.stop_when_looping = true;
     return RunFileSilently(file, limits, nullptr);
 }
 

@@ -26,6 +26,10 @@ struct TickView {
 struct SilentRunLimits {
     double max_seconds = 3600;  // song time after the first row
     bool stop_at_song_end = true;
+    // Stop when the sequencer's whole state at a row's start comes round
+    // again before any end of song: it plays the same from there on and so
+    // never ends (played_s and ticks then stop short of the limit).
+    bool stop_when_looping = false;
 };
 
 struct SilentRunResult {

@@ -13,6 +13,11 @@ constexpr int kEmptyRate = 44100;
 // WAV headers are rewritten this often, so a run that is killed still
 // leaves a file whose header covers nearly all of its data.
 constexpr std::uint64_t kHeaderEvery = 65536;
+// The card hands over a few hundred frames at a time; libsndfile writes
+// each call straight to the file, so they are gathered into blocks this
+// long first. A whole number of blocks makes up kHeaderEvery.
+constexpr std::size_t kBlockFrames = 16384;
+static_assert(kHeaderEvery % kBlockFrames == 0);
 
 int MajorFormat(SoundFormat format) {
     switch (format) {
@@ -66,7 +71,16 @@ bool SoundFileWriter::Start(int rate_hz, int channels) {
     }
     rate_hz_ = rate_hz;
     channels_ = channels;
+    pending_.clear();
+    pending_.reserve(kBlockFrames * static_cast<std::size_t>(channels));
     return true;
+}
+
+void SoundFileWriter::Flush() {
+    if (file_ == nullptr || pending_.empty()) return;
+    const auto wanted = static_cast<sf_count_t>(pending_.size() / static_cast<std::size_t>(channels_));
+    if (error_.empty() && sf_writef_short(file_, pending_.data(), wanted) != wanted) Fail(sf_strerror(file_));
+    pending_.clear();
 }
 
 void SoundFileWriter::Fail(const std::string& what) {
@@ -76,33 +90,33 @@ void SoundFileWriter::Fail(const std::string& what) {
 void SoundFileWriter::Write(int rate_hz, int channels, const std::int16_t* samples, std::size_t frames) {
     if (path_.empty() || !error_.empty() || frames == 0 || rate_hz <= 0 || (channels != 1 && channels != 2)) return;
     if (file_ == nullptr && !Start(rate_hz, channels)) return;
-    const std::int16_t* out = samples;
-    if (channels != channels_) {
-        converted_.resize(frames * static_cast<std::size_t>(channels_));
-        for (std::size_t f = 0; f < frames; ++f) {
-            if (channels == 1) {
-                converted_[f * 2] = converted_[f * 2 + 1] = samples[f];
-            } else {
-                converted_[f] = static_cast<std::int16_t>((samples[f * 2] + samples[f * 2 + 1]) / 2);
-            }
+    const auto per_frame = static_cast<std::size_t>(channels_);
+    while (frames > 0 && error_.empty()) {
+        const std::size_t room = kBlockFrames - pending_.size() / per_frame;
+        const std::size_t take = std::min(frames, room);
+        if (channels == channels_) {
+            pending_.insert(pending_.end(), samples, samples + take * per_frame);
+        } else if (channels == 1) {
+            for (std::size_t f = 0; f < take; ++f) pending_.insert(pending_.end(), 2, samples[f]);
+        } else {
+            for (std::size_t f = 0; f < take; ++f) pending_.push_back(static_cast<std::int16_t>((samples[f * 2] + samples[f * 2 + 1]) / 2));
         }
-        out = converted_.data();
-    }
-    const auto wanted = static_cast<sf_count_t>(frames);
-    if (sf_writef_short(file_, out, wanted) != wanted) {
-        Fail(sf_strerror(file_));
-        return;
-    }
-    frames_ += frames;
-    if (format_ == SoundFormat::kWav && frames_ - header_frames_ >= kHeaderEvery) {
-        header_frames_ = frames_;
-        sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+        samples += take * static_cast<std::size_t>(channels);
+        frames -= take;
+        frames_ += take;
+        if (pending_.size() == kBlockFrames * per_frame) Flush();
+        if (format_ == SoundFormat::kWav && frames_ - header_frames_ >= kHeaderEvery) {
+            Flush();
+            header_frames_ = frames_;
+            sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+        }
     }
 }
 
 bool SoundFileWriter::Close(std::string& error) {
     if (path_.empty()) return true;
     if (file_ == nullptr && error_.empty()) Start(kEmptyRate, 1);
+    Flush();
     if (file_ != nullptr && sf_close(file_) != 0) Fail("the file could not be finished");
     file_ = nullptr;
     path_.clear();

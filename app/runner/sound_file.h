@@ -2,7 +2,9 @@
 // The sound card's output as a sound file: 16-bit PCM WAV, FLAC or Ogg
 // Vorbis, written with libsndfile. The file takes the rate and channel
 // count of the first block; the header is brought up to date as the data
-// grows and at Close, which the runner calls however the run ends.
+// grows and at Close, which the runner calls however the run ends. Frames
+// are gathered into large blocks before they reach the file, so Frames()
+// may run ahead of the file's size until the next block or Close.
 #include <sndfile.h>
 
 #include <cstdint>
@@ -45,6 +47,8 @@ public:
 private:
     bool Start(int rate_hz, int channels);
     void Fail(const std::string& what);
+    // Hands the gathered frames to libsndfile.
+    void Flush();
 
     std::string path_;
     SoundFormat format_ = SoundFormat::kWav;
@@ -54,7 +58,8 @@ private:
     std::uint64_t frames_ = 0;
     std::uint64_t header_frames_ = 0;
     std::string error_;
-    std::vector<std::int16_t> converted_;
+    // Frames taken but not yet written, in the file's channel layout.
+    std::vector<std::int16_t> pending_;
 };
 
 }  // namespace runner

@@ -4,6 +4,7 @@
 // audio output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/gus/gf1_card.h"
@@ -293,6 +294,38 @@ TEST(Gf1Output, PanPutsTheVoiceLeftCentreOrRight) {
         if (c.left && c.right) {
             EXPECT_NEAR(l, r, l * 0.1);  // the middle of 16 positions
         }
+    }
+}
+
+// A render in one run (a stretch of quiet frames mixed in one pass) gives
+// the frames that rendering them one at a time gives, for steps around the
+// sixteen-byte reach of four frames (4.3 samples a frame) and for a voice
+// at the very end of the card's memory.
+TEST(Gf1Output, OneLongRunEqualsFrameByFrame) {
+    struct Case {
+        std::uint16_t frequency;  // step = frequency / 2 in 1/512 byte
+        std::uint32_t start;
+    } cases[] = {{0x00C2, 0x1000}, {0x0400, 0x1000}, {0x0800, 0x1000}, {0x1150, 0x1000}, {0x1160, 0x1000},
+                 {0x2000, 0x1000}, {0x0400, 0xFFE00}, {0x1150, 0xFFE00}, {0x0200, 0xFFF00}};
+    for (const Case& c : cases) {
+        Capture outs[2];
+        for (int by_frame = 0; by_frame < 2; ++by_frame) {
+            Gf1Card card;
+            card.Machine().SetAudioSink(&outs[by_frame]);
+            card.Start();
+            for (std::uint32_t a = c.start; a < std::min(c.start + 0x200, 0x100000u); ++a) card.Poke(a, static_cast<std::uint8_t>(a * 37 + (a >> 3)));
+            SetUpVoice(card, 0, c.start, std::min(c.start + 0x1FF, 0xFFFFFu), c.start, c.frequency, 3);
+            card.Write16(0x09, 0xE80 << 4);
+            card.Write8(0x0C, 4);
+            card.Write8(0x00, 0x08);  // run, looping
+            if (by_frame) {
+                for (int f = 0; f < 600; ++f) RunExactly(card, 1);
+            } else {
+                RunExactly(card, 600);
+            }
+        }
+        EXPECT_EQ(outs[0].data, outs[1].data) << std::hex << c.frequency << " at " << c.start;
+        EXPECT_GT(outs[0].Frames(), 590u);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/runner/silent_run.h"
 #include "tests/music/music_fixture.h"
 
 namespace {
@@ -26,6 +27,13 @@ s3m::Module JumpingBack() {
     return song;
 }
 
+s3m::Module LoopedFourTimes() {
+    s3m::Module song = music_test::Song({"", ""}, 1);
+    song.patterns[0].Text(0, "... .. .. SB0");
+    song.patterns[0].Text(63, "... .. .. SB3");
+    return song;
+}
+
 TEST(MusicS3mtrace, LengthLine) {
     const struct {
         const char* name;
@@ -36,6 +44,9 @@ TEST(MusicS3mtrace, LengthLine) {
         {"two patterns", music_test::Song({"", ""}, 6), "0:15.360 6 channels\n"},
         // B00 on the last row of the only entry: no end.
         {"a jump back", JumpingBack(), "no end 1 channels\n"},
+        // The first pattern looped four times (its rows come round with
+        // another loop count each time), then the second: an end.
+        {"a pattern loop", LoopedFourTimes(), "0:38.400 1 channels\n"},
     };
     testing_support::TempDir dir;
     for (const auto& c : cases) {
@@ -46,6 +57,18 @@ TEST(MusicS3mtrace, LengthLine) {
         EXPECT_EQ(RunTool("--length '" + path.string() + "'"), c.expected);
     }
     EXPECT_NE(RunTool("--length /nonexistent.s3m").find("s3mtrace:"), std::string::npos);
+}
+
+// A song that comes round to a state it had before plays the same for
+// ever: the measurement stops there instead of running the hour's limit.
+TEST(MusicS3mtrace, MeasuringStopsWhereTheSongRepeats) {
+    testing_support::TempDir dir;
+    const auto path = dir.path / "loop.s3m";
+    s3m::WriteFile(JumpingBack(), path.string());
+    const auto r = runner::MeasureSong(path);
+    ASSERT_TRUE(r.loaded) << r.error;
+    EXPECT_FALSE(r.ended);
+    EXPECT_LT(r.played_s, 60.0);
 }
 
 TEST(MusicS3mtrace, RowLines) {
