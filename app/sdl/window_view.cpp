@@ -19,7 +19,8 @@ SDL_Rect FourThreeRect(int w, int h) {
 }
 
 WindowView::~WindowView() {
-    if (texture_) SDL_DestroyTexture(texture_);
+    if (blocks_) SDL_DestroyTexture(blocks_);
+    if (picture_) SDL_DestroyTexture(picture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
 }
@@ -49,6 +50,7 @@ bool WindowView::Open(const std::string& title, int width, int height, bool full
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
         renderer_name_ = info.name;
         keeps_frame_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
     }
     layout_stale_ = true;
     return true;
@@ -70,69 +72,79 @@ void WindowView::ToggleFullscreen() {
 
 void WindowView::Layout() {
     layout_stale_ = false;
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
-    const SDL_Rect rect = FourThreeRect(w, h);
-    const bool resized = rect.w != rect_.w || rect.h != rect_.h || !texture_;
-    output_width_ = w;
-    output_height_ = h;
-    rect_ = rect;
-    if (resized) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, rect_.w, rect_.h);
-    }
-    if (picture_) {
-        scaler_.Configure(picture_->width, picture_->height, rect_.w, rect_.h);
-        ScaleIntoTexture(0, rect_.h);
-    }
     dirty_ = true;
     whole_scene_ = true;
-}
-
-void WindowView::ScaleIntoTexture(int first, int end) {
-    if (!texture_ || !picture_ || first >= end) return;
-    const SDL_Rect rows{0, first, rect_.w, end - first};
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) != 0) return;
-    scaler_.Scale(picture_->pixels.data(), first, end, static_cast<std::uint32_t*>(pixels),
-                  static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
-    SDL_UnlockTexture(texture_);
-    if (changed_first_ >= changed_end_) {
-        changed_first_ = first;
-        changed_end_ = end;
-    } else {
-        changed_first_ = std::min(changed_first_, first);
-        changed_end_ = std::max(changed_end_, end);
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
+    output_width_ = w;
+    output_height_ = h;
+    rect_ = FourThreeRect(w, h);
+    if (!picture_) return;
+    if (keeps_frame_) {
+        // Across a row: whole factors in blocks, others (text mode's 720
+        // columns) blended so that no column of a glyph drops out.
+        SDL_SetTextureScaleMode(picture_, rect_.w % picture_width_ == 0 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        return;
     }
+    if (!targets_) return;
+    // The whole-factor enlargement for the sharp two-step scaling.
+    const int bw = picture_width_ * std::max(1, rect_.w / picture_width_);
+    const int bh = picture_height_ * std::max(1, rect_.h / picture_height_);
+    int have_w = 0, have_h = 0;
+    if (blocks_ && SDL_QueryTexture(blocks_, nullptr, nullptr, &have_w, &have_h) == 0 && have_w == bw && have_h == bh)
+        return;
+    if (blocks_) SDL_DestroyTexture(blocks_);
+    blocks_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, bw, bh);
+    if (blocks_) SDL_SetTextureScaleMode(blocks_, SDL_ScaleModeLinear);
 }
 
 void WindowView::Show(const runner::Picture& picture, int first_row, int last_row) {
-    const bool new_size = !picture_ || picture.width != scaler_.SourceWidth() || picture.height != scaler_.SourceHeight();
-    picture_ = &picture;
-    if (layout_stale_ || !texture_) {
-        Layout();
-        return;
-    }
-    if (new_size) {
-        scaler_.Configure(picture.width, picture.height, rect_.w, rect_.h);
+    if (picture.width <= 0 || picture.height <= 0) return;
+    if (!picture_ || picture.width != picture_width_ || picture.height != picture_height_) {
+        if (picture_) SDL_DestroyTexture(picture_);
+        picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                     picture.height);
+        if (!picture_) return;
+        SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+        picture_width_ = picture.width;
+        picture_height_ = picture.height;
         first_row = 0;
         last_row = picture.height - 1;
+        layout_stale_ = true;
     }
-    int first = 0, end = 0;
-    scaler_.OutputRowsFor(first_row, last_row, first, end);
-    ScaleIntoTexture(first, end);
+    first_row = std::max(first_row, 0);
+    last_row = std::min(last_row, picture.height - 1);
+    if (first_row > last_row) return;
+    const SDL_Rect rows{0, first_row, picture.width, last_row - first_row + 1};
+    const std::size_t at = static_cast<std::size_t>(first_row) * static_cast<std::size_t>(picture.width);
+    SDL_UpdateTexture(picture_, &rows, picture.pixels.data() + at, picture.width * 4);
+    if (changed_first_ >= changed_end_) {
+        changed_first_ = first_row;
+        changed_end_ = last_row + 1;
+    } else {
+        changed_first_ = std::min(changed_first_, first_row);
+        changed_end_ = std::max(changed_end_, last_row + 1);
+    }
     dirty_ = true;
+}
+
+void WindowView::CopyRows(int first, int end) {
+    // Row by row, each to the window rows that show it: the same rows
+    // whether the whole picture or a strip is drawn.
+    for (int y = first; y < end; ++y) {
+        const int top = rect_.y + static_cast<int>(static_cast<long>(y) * rect_.h / picture_height_);
+        const int bottom = rect_.y + static_cast<int>(static_cast<long>(y + 1) * rect_.h / picture_height_);
+        if (bottom <= top) continue;
+        const SDL_Rect from{0, y, picture_width_, 1};
+        const SDL_Rect to{rect_.x, top, rect_.w, bottom - top};
+        SDL_RenderCopy(renderer_, picture_, &from, &to);
+    }
 }
 
 void WindowView::DrawScene() {
     if (layout_stale_) Layout();
     if (keeps_frame_ && !whole_scene_) {
-        if (texture_ && changed_first_ < changed_end_) {
-            const SDL_Rect rows{0, changed_first_, rect_.w, changed_end_ - changed_first_};
-            const SDL_Rect at{rect_.x, rect_.y + changed_first_, rect_.w, rows.h};
-            SDL_RenderCopy(renderer_, texture_, &rows, &at);
-        }
+        if (picture_) CopyRows(changed_first_, changed_end_);
         return;
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -147,8 +159,17 @@ void WindowView::DrawScene() {
         bars[count++] = {0, rect_.y + rect_.h, output_width_, output_height_ - rect_.y - rect_.h};
     }
     if (count) SDL_RenderFillRects(renderer_, bars, count);
-    if (texture_ && picture_) SDL_RenderCopy(renderer_, texture_, nullptr, &rect_);
-    else SDL_RenderFillRect(renderer_, &rect_);
+    if (!picture_) {
+        SDL_RenderFillRect(renderer_, &rect_);
+    } else if (keeps_frame_) {
+        CopyRows(0, picture_height_);
+    } else if (blocks_ && SDL_SetRenderTarget(renderer_, blocks_) == 0) {
+        SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, blocks_, nullptr, &rect_);
+    } else {
+        SDL_RenderCopy(renderer_, picture_, nullptr, &rect_);
+    }
 }
 
 void WindowView::Present() {

@@ -1,9 +1,18 @@
 #pragma once
 // The window and what it shows: the emulated picture at 4:3 in the largest
-// rectangle that fits, black bars beside or above it, scaled sharp
-// (SharpScaler) into a texture of the rectangle's own size, so the
-// renderer only copies it. Only changed rows are scaled again; presenting
-// is left to the caller, who knows the display's pace.
+// rectangle that fits, black bars beside or above it. The picture goes to
+// the renderer at its own size (320 x 200 in mode 13h), only the rows that
+// changed, and the renderer scales it:
+//   - with a GPU renderer "sharp": first by the largest whole factor per
+//     axis that fits (nearest neighbour, so each emulated pixel stays a
+//     crisp block) into a texture of its own, then linear to the
+//     rectangle, which only blends the edges between blocks;
+//   - with the software renderer, which keeps what it drew and scales on
+//     the CPU, straight into the window row by row (each emulated row to
+//     its whole window rows; across, in blocks or, for a factor that is not
+//     whole, blended), so a frame in which only the status strip changed
+//     costs only the strip.
+// Presenting is left to the caller, who knows the display's pace.
 #include <SDL.h>
 
 #include <cstdint>
@@ -11,7 +20,6 @@
 #include <vector>
 
 #include "app/runner/screen_capture.h"
-#include "app/sdl/sharp_scaler.h"
 
 namespace sdl_front {
 
@@ -29,8 +37,8 @@ public:
     void ToggleFullscreen();
     bool Fullscreen() const { return fullscreen_; }
 
-    // The picture changed in rows first..last; it must stay alive until
-    // the next Show (the view scales from it again after a resize).
+    // The picture changed in rows first..last (all rows count as changed
+    // when its size changed).
     void Show(const runner::Picture& picture, int first_row, int last_row);
     // The window was resized or uncovered: draw everything again.
     void Invalidate() {
@@ -50,15 +58,17 @@ public:
 
 private:
     void Layout();
-    void ScaleIntoTexture(int first_out_row, int end_out_row);
     void DrawScene();
+    // Source rows [first, end) into their rows of the picture's rectangle.
+    void CopyRows(int first, int end);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Texture* picture_ = nullptr;  // the emulated picture at its own size
+    SDL_Texture* blocks_ = nullptr;   // enlarged by whole factors (GPU renderers)
     std::string renderer_name_;
-    SharpScaler scaler_;
-    const runner::Picture* picture_ = nullptr;
+    int picture_width_ = 0;
+    int picture_height_ = 0;
     SDL_Rect rect_{0, 0, 0, 0};
     int output_width_ = 0;
     int output_height_ = 0;
@@ -68,10 +78,11 @@ private:
     bool layout_stale_ = true;
     bool dirty_ = true;
     // The software renderer draws into the window's own image, which keeps
-    // what it showed: there only the changed rows need copying again.
+    // what it showed: there only the changed rows need drawing again.
     bool keeps_frame_ = false;
+    bool targets_ = false;  // the renderer can draw into a texture
     bool whole_scene_ = true;
-    int changed_first_ = 0;  // texture rows changed since the last present
+    int changed_first_ = 0;  // picture rows changed since the last present
     int changed_end_ = 0;
 };
 
