@@ -1,6 +1,7 @@
 #include "app/sdl/window_view.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sdl_front {
 
@@ -17,6 +18,24 @@ SDL_Rect FourThreeRect(int w, int h) {
     r.h = std::max(r.h, 1);
     return r;
 }
+
+namespace {
+
+// A GL that rasterises on the CPU (Mesa's llvmpipe and softpipe, a machine
+// without a graphics chip, an X server in memory) draws the whole window
+// for every present; SDL's own software renderer draws only what changed.
+bool GlOnTheCpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get_string) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(get_string(kGlRenderer));
+    return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "Software Rasterizer"));
+}
+
+}  // namespace
 
 WindowView::~WindowView() {
     if (blocks_) SDL_DestroyTexture(blocks_);
@@ -41,6 +60,11 @@ bool WindowView::Open(const std::string& title, int width, int height, bool full
     // image, not through a GL texture that a software GL would draw again.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (renderer_ && !(asked && *asked) && GlOnTheCpu(renderer_)) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
@@ -95,7 +119,16 @@ void WindowView::Layout() {
         return;
     if (blocks_) SDL_DestroyTexture(blocks_);
     blocks_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, bw, bh);
+    blocks_stale_ = true;
     if (blocks_) SDL_SetTextureScaleMode(blocks_, SDL_ScaleModeLinear);
+}
+
+void WindowView::TexturesLost() {
+    if (blocks_) SDL_DestroyTexture(blocks_);
+    if (picture_) SDL_DestroyTexture(picture_);
+    blocks_ = picture_ = nullptr;
+    picture_width_ = picture_height_ = 0;
+    Invalidate();
 }
 
 void WindowView::Show(const runner::Picture& picture, int first_row, int last_row) {
@@ -126,6 +159,7 @@ void WindowView::Show(const runner::Picture& picture, int first_row, int last_ro
         changed_end_ = std::max(changed_end_, last_row + 1);
     }
     dirty_ = true;
+    blocks_stale_ = true;
 }
 
 void WindowView::CopyRows(int first, int end) {
@@ -163,9 +197,14 @@ void WindowView::DrawScene() {
         SDL_RenderFillRect(renderer_, &rect_);
     } else if (keeps_frame_) {
         CopyRows(0, picture_height_);
-    } else if (blocks_ && SDL_SetRenderTarget(renderer_, blocks_) == 0) {
-        SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer_, nullptr);
+    } else if (blocks_) {
+        // The enlargement only when the picture changed; presents for the
+        // window's sake (uncovered, moved) reuse it.
+        if (blocks_stale_ && SDL_SetRenderTarget(renderer_, blocks_) == 0) {
+            SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            blocks_stale_ = false;
+        }
         SDL_RenderCopy(renderer_, blocks_, nullptr, &rect_);
     } else {
         SDL_RenderCopy(renderer_, picture_, nullptr, &rect_);

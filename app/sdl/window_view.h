@@ -44,7 +44,11 @@ public:
     void Invalidate() {
         layout_stale_ = true;
         whole_scene_ = true;
+        blocks_stale_ = true;
     }
+    // The renderer lost its textures (a GPU device reset): the next Show
+    // must bring the whole picture again.
+    void TexturesLost();
     // True when the window shows something other than the last Show.
     bool Dirty() const { return dirty_ || layout_stale_; }
     void Present();
@@ -54,6 +58,7 @@ public:
     bool ReadBack(std::vector<std::uint32_t>& pixels, int& width, int& height);
     SDL_Rect PictureRect() const { return rect_; }
     SDL_Window* Window() const { return window_; }
+    // The renderer SDL chose, e.g. "opengl" or "software".
     const char* RendererName() const { return renderer_name_.c_str(); }
 
 private:
@@ -82,6 +87,7 @@ private:
     bool keeps_frame_ = false;
     bool targets_ = false;  // the renderer can draw into a texture
     bool whole_scene_ = true;
+    bool blocks_stale_ = true;  // blocks_ does not hold the picture yet
     int changed_first_ = 0;  // picture rows changed since the last present
     int changed_end_ = 0;
 };
