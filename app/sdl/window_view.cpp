@@ -98,28 +98,33 @@ void WindowView::Layout() {
     layout_stale_ = false;
     dirty_ = true;
     whole_scene_ = true;
+    blocks_stale_ = true;
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
     output_width_ = w;
     output_height_ = h;
     rect_ = FourThreeRect(w, h);
-    if (!picture_) return;
-    if (keeps_frame_) {
-        // Across a row: whole factors in blocks, others (text mode's 720
-        // columns) blended so that no column of a glyph drops out.
-        SDL_SetTextureScaleMode(picture_, rect_.w % picture_width_ == 0 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        return;
+    if (!source_ || picture_width_ <= 0) return;
+    const int texture_width = keeps_frame_ ? rect_.w : picture_width_;
+    int have_w = 0, have_h = 0;
+    if (!picture_ || SDL_QueryTexture(picture_, nullptr, nullptr, &have_w, &have_h) != 0 || have_w != texture_width ||
+        have_h != picture_height_) {
+        if (picture_) SDL_DestroyTexture(picture_);
+        picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, texture_width,
+                                     picture_height_);
+        if (!picture_) return;
+        SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
     }
-    if (!targets_) return;
+    if (keeps_frame_) across_.Configure(picture_width_, picture_height_, rect_.w, picture_height_);
+    Upload(0, picture_height_);
+    if (keeps_frame_ || !targets_) return;
     // The whole-factor enlargement for the sharp two-step scaling.
     const int bw = picture_width_ * std::max(1, rect_.w / picture_width_);
     const int bh = picture_height_ * std::max(1, rect_.h / picture_height_);
-    int have_w = 0, have_h = 0;
     if (blocks_ && SDL_QueryTexture(blocks_, nullptr, nullptr, &have_w, &have_h) == 0 && have_w == bw && have_h == bh)
         return;
     if (blocks_) SDL_DestroyTexture(blocks_);
     blocks_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, bw, bh);
-    blocks_stale_ = true;
     if (blocks_) SDL_SetTextureScaleMode(blocks_, SDL_ScaleModeLinear);
 }
 
@@ -127,30 +132,42 @@ void WindowView::TexturesLost() {
     if (blocks_) SDL_DestroyTexture(blocks_);
     if (picture_) SDL_DestroyTexture(picture_);
     blocks_ = picture_ = nullptr;
-    picture_width_ = picture_height_ = 0;
     Invalidate();
+}
+
+void WindowView::Upload(int first, int end) {
+    if (!picture_ || !source_ || first >= end) return;
+    if (keeps_frame_) {
+        const SDL_Rect rows{0, first, rect_.w, end - first};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(picture_, &rows, &pixels, &pitch) != 0) return;
+        across_.Scale(source_->pixels.data(), first, end, static_cast<std::uint32_t*>(pixels),
+                      static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
+        SDL_UnlockTexture(picture_);
+        return;
+    }
+    const SDL_Rect rows{0, first, picture_width_, end - first};
+    const std::size_t at = static_cast<std::size_t>(first) * static_cast<std::size_t>(picture_width_);
+    SDL_UpdateTexture(picture_, &rows, source_->pixels.data() + at, picture_width_ * 4);
 }
 
 void WindowView::Show(const runner::Picture& picture, int first_row, int last_row) {
     if (picture.width <= 0 || picture.height <= 0) return;
-    if (!picture_ || picture.width != picture_width_ || picture.height != picture_height_) {
-        if (picture_) SDL_DestroyTexture(picture_);
-        picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture.width,
-                                     picture.height);
-        if (!picture_) return;
-        SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+    source_ = &picture;
+    dirty_ = true;
+    blocks_stale_ = true;
+    if (picture.width != picture_width_ || picture.height != picture_height_ || !picture_) {
         picture_width_ = picture.width;
         picture_height_ = picture.height;
-        first_row = 0;
-        last_row = picture.height - 1;
         layout_stale_ = true;
     }
+    // A new layout takes every row anyway.
+    if (layout_stale_) return;
     first_row = std::max(first_row, 0);
     last_row = std::min(last_row, picture.height - 1);
     if (first_row > last_row) return;
-    const SDL_Rect rows{0, first_row, picture.width, last_row - first_row + 1};
-    const std::size_t at = static_cast<std::size_t>(first_row) * static_cast<std::size_t>(picture.width);
-    SDL_UpdateTexture(picture_, &rows, picture.pixels.data() + at, picture.width * 4);
+    Upload(first_row, last_row + 1);
     if (changed_first_ >= changed_end_) {
         changed_first_ = first_row;
         changed_end_ = last_row + 1;
@@ -158,27 +175,27 @@ void WindowView::Show(const runner::Picture& picture, int first_row, int last_ro
         changed_first_ = std::min(changed_first_, first_row);
         changed_end_ = std::max(changed_end_, last_row + 1);
     }
-    dirty_ = true;
-    blocks_stale_ = true;
 }
 
 void WindowView::CopyRows(int first, int end) {
-    // Row by row, each to the window rows that show it: the same rows
-    // whether the whole picture or a strip is drawn.
+    // Each picture row to the window rows that show it, one by one: copies
+    // without scaling, the same rows whether the whole picture or a strip
+    // is drawn.
     for (int y = first; y < end; ++y) {
         const int top = rect_.y + static_cast<int>(static_cast<long>(y) * rect_.h / picture_height_);
         const int bottom = rect_.y + static_cast<int>(static_cast<long>(y + 1) * rect_.h / picture_height_);
-        if (bottom <= top) continue;
-        const SDL_Rect from{0, y, picture_width_, 1};
-        const SDL_Rect to{rect_.x, top, rect_.w, bottom - top};
-        SDL_RenderCopy(renderer_, picture_, &from, &to);
+        const SDL_Rect from{0, y, rect_.w, 1};
+        for (int row = top; row < bottom; ++row) {
+            const SDL_Rect to{rect_.x, row, rect_.w, 1};
+            SDL_RenderCopy(renderer_, picture_, &from, &to);
+        }
     }
 }
 
 void WindowView::DrawScene() {
     if (layout_stale_) Layout();
     if (keeps_frame_ && !whole_scene_) {
-        if (picture_) CopyRows(changed_first_, changed_end_);
+        if (picture_ && changed_first_ < changed_end_) CopyRows(changed_first_, changed_end_);
         return;
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -1,17 +1,17 @@
 #pragma once
 // The window and what it shows: the emulated picture at 4:3 in the largest
-// rectangle that fits, black bars beside or above it. The picture goes to
-// the renderer at its own size (320 x 200 in mode 13h), only the rows that
-// changed, and the renderer scales it:
-//   - with a GPU renderer "sharp": first by the largest whole factor per
+// rectangle that fits, black bars beside or above it. Only the picture's
+// rows that changed go to the renderer, and it does the rest:
+//   - a GPU renderer gets the picture at its own size (320 x 200 in mode
+//     13h) and scales it "sharp": first by the largest whole factor per
 //     axis that fits (nearest neighbour, so each emulated pixel stays a
 //     crisp block) into a texture of its own, then linear to the
 //     rectangle, which only blends the edges between blocks;
-//   - with the software renderer, which keeps what it drew and scales on
-//     the CPU, straight into the window row by row (each emulated row to
-//     its whole window rows; across, in blocks or, for a factor that is not
-//     whole, blended), so a frame in which only the status strip changed
-//     costs only the strip.
+//   - the software renderer, which keeps what it drew, gets each row
+//     already scaled across (SharpScaler) and copies it unscaled into each
+//     window row that shows it, so a frame in which only the status strip
+//     changed costs only the strip, and a palette fade costs a copy of
+//     the window, not a stretch.
 // Presenting is left to the caller, who knows the display's pace.
 #include <SDL.h>
 
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/runner/screen_capture.h"
+#include "app/sdl/sharp_scaler.h"
 
 namespace sdl_front {
 
@@ -38,7 +39,8 @@ public:
     bool Fullscreen() const { return fullscreen_; }
 
     // The picture changed in rows first..last (all rows count as changed
-    // when its size changed).
+    // when its size changed). It must stay alive until the next Show: the
+    // view takes its rows again after a resize.
     void Show(const runner::Picture& picture, int first_row, int last_row);
     // The window was resized or uncovered: draw everything again.
     void Invalidate() {
@@ -64,12 +66,18 @@ public:
 private:
     void Layout();
     void DrawScene();
-    // Source rows [first, end) into their rows of the picture's rectangle.
+    // Picture rows [first, end) into the picture texture.
+    void Upload(int first, int end);
+    // Picture rows [first, end) into their rows of the picture's rectangle.
     void CopyRows(int first, int end);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* picture_ = nullptr;  // the emulated picture at its own size
+    // The emulated picture at its own size; for the software renderer
+    // scaled across to the rectangle's width.
+    SDL_Texture* picture_ = nullptr;
+    const runner::Picture* source_ = nullptr;
+    SharpScaler across_;
     SDL_Texture* blocks_ = nullptr;   // enlarged by whole factors (GPU renderers)
     std::string renderer_name_;
     int picture_width_ = 0;
