@@ -6,6 +6,8 @@
 #      44.1 kHz stereo sound changing rate halfway);
 #   2. the disk itself with --demo (as long as the tour lasts, at most a
 #      minute).
+# Run each several times and take the medians: the figures are small and
+# move with whatever else the machine does.
 # Usage: bench/sdl_cpu.sh [build directory] [seconds]
 set -eu
 cd "$(dirname "$0")/.."
@@ -18,5 +20,6 @@ echo "== stand-in load, ${seconds} s"
 "$xvfb" "$build/tavren_sdl_load" "$seconds"
 
 echo "== the disk with --demo, at most ${seconds} s"
-TIMEFORMAT='cpu %U s user + %S s system in %R s'
-{ time "$xvfb" "$build/tavren" --demo --until "$seconds" > /dev/null; } 2>&1 | tail -n 3
+# The disk's own process only, not the X server around it.
+"$xvfb" /usr/bin/time -f 'cpu %U s user + %S s system in %e s' "$build/tavren" --demo --until "$seconds" 2>&1 >/dev/null |
+  tail -n 3

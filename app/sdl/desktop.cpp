@@ -124,6 +124,13 @@ bool Desktop::HandleEvent(const SDL_Event& e, Mode mode) {
             if (typematic_timer_) typematic_timer_->Cancel();
         }
         return true;
+    case SDL_RENDER_TARGETS_RESET:
+        view_.Invalidate();
+        return true;
+    case SDL_RENDER_DEVICE_RESET:
+        view_.TexturesLost();
+        grabber_.Invalidate();
+        return true;
     case SDL_KEYDOWN:
         modifiers_ = e.key.keysym.mod;
         KeyDown(e.key, mode);

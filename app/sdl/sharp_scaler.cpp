@@ -42,6 +42,7 @@ void SharpScaler::Configure(int source_width, int source_height, int output_widt
     source_height_ = source_height;
     columns_ = AxisTaps(source_width, output_width);
     rows_ = AxisTaps(source_height, output_height);
+    whole_across_ = output_width % source_width == 0 ? output_width / source_width : 0;
     scaled_rows_.assign(static_cast<std::size_t>(source_height) * static_cast<std::size_t>(output_width), 0);
     scaled_stamp_.assign(static_cast<std::size_t>(source_height), 0);
     stamp_ = 0;
@@ -66,6 +67,12 @@ const std::uint32_t* SharpScaler::ScaledRow(const std::uint32_t* source, int sou
     if (scaled_stamp_[static_cast<std::size_t>(source_row)] == stamp_) return row;
     scaled_stamp_[static_cast<std::size_t>(source_row)] = stamp_;
     const std::uint32_t* in = source + static_cast<std::size_t>(source_row) * static_cast<std::size_t>(source_width_);
+    if (whole_across_ > 0) {
+        // Blocks only: each source pixel repeated, no taps to look up.
+        std::uint32_t* out = row;
+        for (int x = 0; x < source_width_; ++x, out += whole_across_) std::fill_n(out, whole_across_, in[x]);
+        return row;
+    }
     for (std::size_t x = 0; x < width; ++x) {
         const Tap& t = columns_[x];
         row[x] = t.weight == 0 ? in[t.a] : Blend(in[t.a], in[t.b], t.weight);

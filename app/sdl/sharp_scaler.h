@@ -41,6 +41,7 @@ private:
     int source_height_ = 0;
     std::vector<Tap> columns_;
     std::vector<Tap> rows_;
+    int whole_across_ = 0;  // output width / source width when whole, else 0
     // Source rows scaled horizontally, reused by the output rows of one Scale call.
     std::vector<std::uint32_t> scaled_rows_;
     std::vector<std::uint32_t> scaled_stamp_;

@@ -1,9 +1,18 @@
 #pragma once
 // The window and what it shows: the emulated picture at 4:3 in the largest
-// rectangle that fits, black bars beside or above it, scaled sharp
-// (SharpScaler) into a texture of the rectangle's own size, so the
-// renderer only copies it. Only changed rows are scaled again; presenting
-// is left to the caller, who knows the display's pace.
+// rectangle that fits, black bars beside or above it. Only the picture's
+// rows that changed go to the renderer, and it does the rest:
+//   - a GPU renderer gets the picture at its own size (320 x 200 in mode
+//     13h) and scales it "sharp": first by the largest whole factor per
+//     axis that fits (nearest neighbour, so each emulated pixel stays a
+//     crisp block) into a texture of its own, then linear to the
+//     rectangle, which only blends the edges between blocks;
+//   - the software renderer, which keeps what it drew, gets each row
+//     already scaled across (SharpScaler) and copies it unscaled into each
+//     window row that shows it, so a frame in which only the status strip
+//     changed costs only the strip, and a palette fade costs a copy of
+//     the window, not a stretch.
+// Presenting is left to the caller, who knows the display's pace.
 #include <SDL.h>
 
 #include <cstdint>
@@ -29,14 +38,19 @@ public:
     void ToggleFullscreen();
     bool Fullscreen() const { return fullscreen_; }
 
-    // The picture changed in rows first..last; it must stay alive until
-    // the next Show (the view scales from it again after a resize).
+    // The picture changed in rows first..last (all rows count as changed
+    // when its size changed). It must stay alive until the next Show: the
+    // view takes its rows again after a resize.
     void Show(const runner::Picture& picture, int first_row, int last_row);
     // The window was resized or uncovered: draw everything again.
     void Invalidate() {
         layout_stale_ = true;
         whole_scene_ = true;
+        blocks_stale_ = true;
     }
+    // The renderer lost its textures (a GPU device reset): the next Show
+    // must bring the whole picture again.
+    void TexturesLost();
     // True when the window shows something other than the last Show.
     bool Dirty() const { return dirty_ || layout_stale_; }
     void Present();
@@ -46,19 +60,28 @@ public:
     bool ReadBack(std::vector<std::uint32_t>& pixels, int& width, int& height);
     SDL_Rect PictureRect() const { return rect_; }
     SDL_Window* Window() const { return window_; }
+    // The renderer SDL chose, e.g. "opengl" or "software".
     const char* RendererName() const { return renderer_name_.c_str(); }
 
 private:
     void Layout();
-    void ScaleIntoTexture(int first_out_row, int end_out_row);
     void DrawScene();
+    // Picture rows [first, end) into the picture texture.
+    void Upload(int first, int end);
+    // Picture rows [first, end) into their rows of the picture's rectangle.
+    void CopyRows(int first, int end);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    // The emulated picture at its own size; for the software renderer
+    // scaled across to the rectangle's width.
+    SDL_Texture* picture_ = nullptr;
+    const runner::Picture* source_ = nullptr;
+    SharpScaler across_;
+    SDL_Texture* blocks_ = nullptr;   // enlarged by whole factors (GPU renderers)
     std::string renderer_name_;
-    SharpScaler scaler_;
-    const runner::Picture* picture_ = nullptr;
+    int picture_width_ = 0;
+    int picture_height_ = 0;
     SDL_Rect rect_{0, 0, 0, 0};
     int output_width_ = 0;
     int output_height_ = 0;
@@ -68,10 +91,12 @@ private:
     bool layout_stale_ = true;
     bool dirty_ = true;
     // The software renderer draws into the window's own image, which keeps
-    // what it showed: there only the changed rows need copying again.
+    // what it showed: there only the changed rows need drawing again.
     bool keeps_frame_ = false;
+    bool targets_ = false;  // the renderer can draw into a texture
     bool whole_scene_ = true;
-    int changed_first_ = 0;  // texture rows changed since the last present
+    bool blocks_stale_ = true;  // blocks_ does not hold the picture yet
+    int changed_first_ = 0;  // picture rows changed since the last present
     int changed_end_ = 0;
 };
 
