@@ -8,26 +8,12 @@
 #include <vector>
 
 #include "app/runner/sound_file.h"
+#include "tests/player/decoded_sound.h"
 #include "tests/test_machine.h"
 
 namespace {
 
-struct ReadBack {
-    int channels = 0;
-    std::vector<short> samples;
-};
-
-ReadBack Read(const std::filesystem::path& path) {
-    ReadBack r;
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (f == nullptr) return r;
-    r.channels = info.channels;
-    r.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
-    r.samples.resize(static_cast<std::size_t>(sf_readf_short(f, r.samples.data(), info.frames) * info.channels));
-    sf_close(f);
-    return r;
-}
+using player_test::Decode;
 
 std::int16_t Ramp(std::size_t i) { return static_cast<std::int16_t>(static_cast<int>((i * 37) % 20001) - 10000); }
 
@@ -68,7 +54,7 @@ TEST(SoundFile, SmallBlocksOfEitherLayoutReachTheFileWhole) {
             EXPECT_EQ(writer.Frames(), kBlock * kBlocks);
             ASSERT_TRUE(writer.Close(error)) << error;
         }
-        const ReadBack r = Read(path);
+        const auto r = Decode(path);
         EXPECT_EQ(r.channels, c.first_channels);
         EXPECT_EQ(r.samples, expected);
     }
@@ -83,10 +69,10 @@ TEST(SoundFile, AnOpenWavsHeaderKeepsUpWithItsData) {
     const std::vector<std::int16_t> block(2 * 441, 1000);
     for (int i = 0; i < 400; ++i) writer.Write(44100, 2, block.data(), 441);  // four seconds
     // The header is rewritten every 65,536 frames, so it may lag by that much.
-    const ReadBack r = Read(path);
+    const auto r = Decode(path);
     EXPECT_GE(r.samples.size(), 2u * (441 * 400 - 65536));
     EXPECT_TRUE(writer.Close(error)) << error;
-    EXPECT_EQ(Read(path).samples.size(), 2u * 441 * 400);
+    EXPECT_EQ(Decode(path).samples.size(), 2u * 441 * 400);
 }
 
 }  // namespace

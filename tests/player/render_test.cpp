@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "tests/player/decoded_sound.h"
 #include "tests/player/player_fixture.h"
 #include "tests/test_machine.h"
 
@@ -14,26 +15,8 @@ namespace {
 using player_test::PlayerCommand;
 using player_test::Quoted;
 using player_test::RunCommand;
-
-struct Decoded {
-    bool ok = false;
-    int rate = 0;
-    int channels = 0;
-    std::vector<short> samples;
-};
-
-Decoded Decode(const std::filesystem::path& path) {
-    Decoded d;
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (f == nullptr) return d;
-    d.rate = info.samplerate;
-    d.channels = info.channels;
-    d.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
-    d.ok = sf_readf_short(f, d.samples.data(), info.frames) == info.frames;
-    sf_close(f);
-    return d;
-}
+using player_test::Decode;
+using player_test::Decoded;
 
 std::string Bytes(const s3m::Module& m) {
     const auto b = s3m::Write(m);
