@@ -234,7 +234,7 @@ void SeekTo(double target) {
         SilentRunResult result;
         RunSilently(module, limits, [&](const TickView& v) {
             for (int c = 0; c < kChannelCount; ++c)
-                if (v.restarted & (1u << c)) started_at[static_cast<std::size_t>(c)] = v.time_s;
+                if (v.update_flags[c] & UpdRestart) started_at[static_cast<std::size_t>(c)] = v.time_s;
             reached = v.time_s;
             return v.time_s < target;
         }, result);

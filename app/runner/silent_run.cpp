@@ -77,11 +77,9 @@ void RunSilently(ModuleRecord& module, const SilentRunLimits& limits, const Tick
         const bool delay_repeat = row_tick && module.patternDelay != 0;
         SeqTick(&module);
         // What a driver does after the tick: apply the changes, clear the marks.
-        std::uint32_t restarted = 0;
         std::uint8_t flags[kChannelCount];
         for (int c = 0; c < kChannelCount; ++c) {
             flags[c] = ChannelArray[c].updateFlags;
-            if (flags[c] & UpdRestart) restarted |= 1u << c;
             ChannelArray[c].updateFlags = 0;
         }
         SeqEndOfSongTest();
@@ -96,7 +94,7 @@ void RunSilently(ModuleRecord& module, const SilentRunLimits& limits, const Tick
                 if (limits.stop_at_song_end) return;
             }
             if (time_s > limits.max_seconds) return;
-            if (observer && !observer(TickView{module, ChannelArray, row_tick, delay_repeat, tick_in_row, time_s, restarted, flags})) return;
+            if (observer && !observer(TickView{module, ChannelArray, row_tick, delay_repeat, tick_in_row, time_s, flags})) return;
             time_s += TickSeconds(module.tempo);
         }
     }

@@ -19,7 +19,6 @@ struct TickView {
     bool delay_repeat;              // a row tick that repeats the row (SEx)
     int tick_in_row;                // 0 on a row tick
     double time_s;                  // song time of the tick; the first row is read at 0
-    std::uint32_t restarted;        // channels whose note (re)started on this tick, bit per channel
     const std::uint8_t* update_flags;  // each channel's marks from this tick, as a driver saw them
 };
 

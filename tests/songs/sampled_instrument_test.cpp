@@ -256,8 +256,8 @@ double CentsFromMiddleC(const instruments::Sample& s) {
 TEST(SampledInstrument, TheSetsFixedLowPassIsKeptAMovingOneLeftOut) {
     // Fundamental and 4th harmonic equal; a 200 Hz low-pass takes the 4th
     // harmonic (1047 Hz at C-4) far below the fundamental, unless an envelope moves it.
-    auto overtone_db = [](const FontSpec& spec, const std::string& name) {
-        const auto path = WriteFont(BuildFont(spec), name);
+    auto overtone_db = [](const FontSpec& font, const std::string& name) {
+        const auto path = WriteFont(BuildFont(font), name);
         UseFont use(path);
         const auto made = Make("sf2", {"preset=0", "range=C-4..C-5"});
         std::filesystem::remove(path);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tools/s3mtrace/trace_run.h"
@@ -153,11 +154,6 @@ std::string Db(double db) {
     return text;
 }
 
-std::string Name(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,7 +190,7 @@ int main(int argc, char** argv) {
     }
     if (!o.png.empty()) {
         std::string error;
-        if (!songstats::WriteSongPicture(o.png, trace, score, have_render ? &render : nullptr, Name(o.song), error)) {
+        if (!songstats::WriteSongPicture(o.png, trace, score, have_render ? &render : nullptr, std::filesystem::path(o.song).filename().string(), error)) {
             std::fprintf(stderr, "tavren-songstats: %s: %s\n", o.png.c_str(), error.c_str());
             return 1;
         }
@@ -211,7 +207,7 @@ int main(int argc, char** argv) {
     auto fail = [](const char* mark) { return *mark ? "  FAIL" : ""; };
 
     if (o.row) {
-        std::printf("| %s | %s | %d | %llu | %.2f%s | %.1f%s | %d%s (%.0f) | %.0f%s | %.1f/%.0f |", Name(o.song).c_str(), length.c_str(),
+        std::printf("| %s | %s | %d | %llu | %.2f%s | %.1f%s | %d%s (%.0f) | %.0f%s | %.1f/%.0f |", std::filesystem::path(o.song).filename().string().c_str(), length.c_str(),
                     trace.channels, static_cast<unsigned long long>(score.notes), score.shaping_per_note, shaping_mark,
                     score.short_loop_share * 100, loop_mark, score.hanging_count, hang_mark, score.hanging_worst_s, score.card_kb,
                     memory_mark, score.voices_mean, score.voices_p90);
