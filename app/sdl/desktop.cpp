@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/sdl/quiet_stderr.h"
 #include "app/sdl/sdl_keys.h"
 
 namespace sdl_front {
@@ -29,14 +30,17 @@ Desktop::~Desktop() {
 
 bool Desktop::Open(const DesktopSettings& settings, std::string& error) {
     settings_ = settings;
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("no display: ") + SDL_GetError();
-        return false;
+    {
+        QuietStderr quiet;
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            error = std::string("no display: ") + SDL_GetError();
+            return false;
+        }
+        sdl_.started = true;
+        const int width = settings.scale > 0 ? 320 * settings.scale : 1280;
+        const int height = settings.scale > 0 ? 240 * settings.scale : 960;
+        if (!view_.Open(kTitle, width, height, settings.fullscreen, error)) return false;
     }
-    sdl_.started = true;
-    const int width = settings.scale > 0 ? 320 * settings.scale : 1280;
-    const int height = settings.scale > 0 ? 240 * settings.scale : 960;
-    if (!view_.Open(kTitle, width, height, settings.fullscreen, error)) return false;
     shown_title_ = kTitle;
     // Keys are read by position; no input method is wanted over the window.
     SDL_StopTextInput();

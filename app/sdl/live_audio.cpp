@@ -1,39 +1,10 @@
 #include "app/sdl/live_audio.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include "app/sdl/quiet_stderr.h"
 
 namespace sdl_front {
-
-namespace {
-
-// While SDL probes the sound systems, their client libraries print their own
-// complaints (ALSA names every card it cannot find) straight to stderr. The
-// reason that matters comes back through SDL_GetError, so the probe runs
-// with stderr pointed at /dev/null and the caller says it in one line.
-class QuietStderr {
-public:
-    QuietStderr() {
-        const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null_fd < 0) return;
-        saved_ = ::dup(STDERR_FILENO);
-        if (saved_ >= 0) ::dup2(null_fd, STDERR_FILENO);
-        ::close(null_fd);
-    }
-    ~QuietStderr() {
-        if (saved_ < 0) return;
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
-}  // namespace
 
 // The machine's audio goes to the sound device, to a recording when one
 // runs, and on to whatever took it before (the --wav writer).
