@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/sdl/wall_pacer.h"
+
 namespace sdl_front {
 
 namespace {
@@ -32,14 +34,15 @@ void AudioOutput::Close() {
 bool AudioOutput::Open(int latency_ms, pc::VirtualTime start, std::string& error) {
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};
-    want.freq = 48000;
+    want.freq = kPreferredRate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    // A device buffer of about a quarter of the latency, so the queue's
-    // level moves in small steps.
+    // A device buffer of about a third of the latency: the queue's level
+    // moves in steps small enough to hold it at the target, and the device
+    // wakes its thread no more often than that needs.
     const int latency_frames = want.freq * latency_ms / 1000;
     int buffer = 64;
-    while (buffer * 2 <= latency_frames / 4) buffer *= 2;
+    while (buffer * 2 <= latency_frames / 3) buffer *= 2;
     want.samples = static_cast<Uint16>(buffer);
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
@@ -77,7 +80,7 @@ void AudioOutput::QueueSilence(std::uint64_t frames) {
 }
 
 void AudioOutput::QueueResampled(const float* stereo, std::size_t frames) {
-    const double ratio = static_cast<double>(device_rate_) / input_rate_ * (1.0 + stretch_);
+    const double ratio = static_cast<double>(device_rate_) / input_rate_;
     SRC_DATA data{};
     data.data_in = stereo;
     data.input_frames = static_cast<long>(frames);
@@ -92,13 +95,26 @@ void AudioOutput::QueueResampled(const float* stereo, std::size_t frames) {
             src_float_to_short_array(out_.data(), pcm_.data(), static_cast<int>(pcm_.size()));
             SDL_QueueAudio(device_, pcm_.data(), static_cast<Uint32>(pcm_.size() * sizeof(std::int16_t)));
             ledger_.card_frames += static_cast<std::uint64_t>(data.output_frames_gen);
-            const auto made = static_cast<double>(data.output_frames_gen);
-            ledger_.stretch_frames += made - made / (1.0 + stretch_);
         }
         data.data_in += data.input_frames_used * 2;
         data.input_frames -= data.input_frames_used;
         if (data.input_frames <= 0 && data.output_frames_gen == 0) break;
     }
+}
+
+void AudioOutput::QueueUnchanged(const std::int16_t* samples, int channels, std::size_t frames) {
+    pcm_.resize(frames * 2);
+    const bool unity = gain_ == 1.0f;
+    for (std::size_t f = 0; f < frames; ++f) {
+        for (int side = 0; side < 2; ++side) {
+            const std::int16_t s = samples[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(side % channels)];
+            pcm_[f * 2 + static_cast<std::size_t>(side)] =
+                unity ? s : static_cast<std::int16_t>(std::clamp(std::lrint(s * gain_), -32768L, 32767L));
+        }
+    }
+    SDL_QueueAudio(device_, pcm_.data(), static_cast<Uint32>(pcm_.size() * sizeof(std::int16_t)));
+    ledger_.card_frames += frames;
+    ledger_.passed_frames += frames;
 }
 
 void AudioOutput::WriteAt(pc::VirtualTime now, int rate_hz, int channels, const std::int16_t* samples,
@@ -120,6 +136,16 @@ void AudioOutput::WriteAt(pc::VirtualTime now, int rate_hz, int channels, const 
     }
     covered_ = std::max(covered_, now);
     if (frames == 0) return;
+    if (rate_hz == device_rate_) {
+        QueueUnchanged(samples, channels, frames);
+        resampler_fresh_ = false;
+        input_rate_ = rate_hz;
+        return;
+    }
+    // Coming from unresampled sound or another rate, the resampler's
+    // history belongs to sound already queued.
+    if (rate_hz != input_rate_ && !resampler_fresh_) src_reset(resampler_);
+    resampler_fresh_ = false;
     input_rate_ = rate_hz;
     in_.resize(frames * 2);
     const float scale = gain_ / 32768;
@@ -166,10 +192,11 @@ void AudioOutput::FrameDone(pc::VirtualTime now) {
         level_known_ = true;
     }
     level_average_ += (level - level_average_) * kLevelSmoothing;
-    // Above the target: the device runs slow against the wall clock, so
-    // make fewer frames; below it, more. Full stretch at half the target off.
+    // Above the target: the device runs slow against the wall clock, so the
+    // virtual clock slows down with it; below it, the clock speeds up. The
+    // full trim at half the target off.
     const double error = (level_average_ - target_frames_) / target_frames_;
-    stretch_ = std::clamp(-2.0 * error * kMaxStretch, -kMaxStretch, kMaxStretch);
+    trim_ = std::clamp(2.0 * error * WallPacer::kMaxTrim, -WallPacer::kMaxTrim, WallPacer::kMaxTrim);
 }
 
 void AudioOutput::SetPaused(bool paused) {

@@ -38,7 +38,7 @@ TEST(SdlAudioGaps, ASilentCardIsQueuedAsSilenceUntilItSpeaks) {
         const auto& ledger = desktop.Audio().Ledger();
         const double rate = desktop.Audio().DeviceRate();
         const double buffer = desktop.Audio().BufferFrames() / rate;
-        const double queued = (static_cast<double>(ledger.gap_frames + ledger.card_frames) - ledger.stretch_frames) / rate;
+        const double queued = static_cast<double>(ledger.gap_frames + ledger.card_frames) / rate;
         EXPECT_NEAR(queued, static_cast<double>(desktop.Audio().Covered()) / pc::kSecond, buffer);
         EXPECT_NEAR(static_cast<double>(desktop.Audio().Covered()) / pc::kSecond, 1.2, 0.03);
         // The silent half second, and at most one wait for a silent card
