@@ -1,10 +1,11 @@
 #pragma once
 // The sound card's output on the desktop's sound device. The card's blocks
 // (SB: mono at the DSP rate; GUS: stereo from its 44.1 kHz DAC) go to the
-// device as they are when the device runs at the card's rate (it is asked
-// for 44.1 kHz), otherwise resampled once, with libsamplerate, at the fixed
-// ratio of the two rates; either way they are queued a set time ahead of
-// the picture. The virtual clock is paced to the wall clock, so the audio
+// device as they are when the device runs at the card's rate (it is opened
+// at 44.1 kHz, and once more at the card's rate when the card's first sound
+// comes at another), otherwise resampled once, with libsamplerate, at the
+// fixed ratio of the two rates; either way they are queued a set time ahead
+// of the picture. The virtual clock is paced to the wall clock, so the audio
 // of each emulated frame is queued as that frame is shown; time in which
 // the card gave nothing is queued as silence, so the queue never runs dry
 // while a card is silent or absent.
@@ -52,7 +53,7 @@ public:
     bool Open(int latency_ms, pc::VirtualTime start, std::string& error);
     bool IsOpen() const { return device_ != 0; }
     // The card's audio is counted from virtual time `start` on.
-    void StartAt(pc::VirtualTime start) { covered_ = start; }
+    void StartAt(pc::VirtualTime start) { start_ = covered_ = start; }
     int DeviceRate() const { return device_rate_; }
     int BufferFrames() const { return buffer_frames_; }
     std::uint32_t QueuedFrames() const;
@@ -81,22 +82,33 @@ public:
     pc::VirtualTime Covered() const { return covered_; }
 
 private:
+    bool OpenDevice(int rate, std::string& error);
+    // Opens the device again at `rate` (only silence has been queued yet);
+    // at the preferred rate if it will not open at that one, and not at all
+    // if it will not open again.
+    void FollowCardRate(int rate);
     void QueueSilence(std::uint64_t frames);
-    void QueueResampled(const float* stereo, std::size_t frames);
+    // `frames` of `channels` (1 or 2) interleaved samples, resampled with
+    // that many channels (mono is resampled once, then doubled).
+    void QueueResampled(const float* samples, int channels, std::size_t frames);
     void QueueUnchanged(const std::int16_t* samples, int channels, std::size_t frames);
     std::uint64_t DeviceFramesFor(pc::VirtualTime span) const;
 
     std::uint32_t device_ = 0;
+    int latency_ms_ = 40;
+    bool paused_ = false;
+    bool followed_card_ = false;
     int device_rate_ = 0;
     int buffer_frames_ = 0;
     std::uint32_t target_frames_ = 0;
-    SRC_STATE* resampler_ = nullptr;
+    SRC_STATE* resamplers_[2] = {nullptr, nullptr};  // mono, stereo
     int input_rate_ = 0;
-    bool resampler_fresh_ = true;  // holds no history of an earlier stretch of sound
+    int input_channels_ = 0;
     double trim_ = 0;
     float gain_ = 1.0f;
     double level_average_ = 0;
     bool level_known_ = false;
+    pc::VirtualTime start_ = 0;
     pc::VirtualTime covered_ = 0;
     std::vector<float> in_;
     std::vector<float> out_;
