@@ -32,6 +32,7 @@ VoiceScratch Scratch;
 void ResetVoiceState() { Scratch = VoiceScratch{}; }
 TAVREN_STATE_RESET(ResetVoiceState);
 
+constexpr std::uint8_t kRollOver = 0x04;
 constexpr std::uint16_t kRampFloor = 0x040;
 constexpr std::uint16_t kRampCeiling = 0xFC0;
 constexpr std::uint16_t kTicksAtTempoZero = 250;
@@ -109,6 +110,11 @@ std::uint16_t GusFrequencyValue(std::uint32_t hz) {
 void GusRampVolume(std::uint16_t target, std::uint8_t control) {
     const auto current = static_cast<std::uint16_t>(GusRead16(0x89) >> 4);
     control &= static_cast<std::uint8_t>(~0x40);
+    // The roll-over bit lives in this register but belongs to the wave: the
+    // chip tests the end address on every update of a running voice, so a
+    // ramp that cleared the bit of a sample without loop past its early end
+    // would stop it there at once instead of letting it play its last bytes.
+    control |= static_cast<std::uint8_t>(GusRead8(0x8D) & kRollOver);
     std::uint16_t from = current;
     std::uint16_t to = target;
     if (current > target) {
@@ -138,7 +144,11 @@ void GusUpdateVoices(ModuleRecord* module) {
             // The flags stay for GusTriggerVoice, which runs at the ramp's end.
             GusRampVolume(0, 0x20);
         } else {
-            if (flags & UpdVolume) {
+            // A voice whose sample has ended is ramping down to the interrupt
+            // that stops it: a new ramp would replace that one, and the voice
+            // would hold its last byte (or play on through card memory) at
+            // the new volume. The change waits; the stop drops it.
+            if ((flags & UpdVolume) && !(flags & UpdVoiceEnded)) {
                 flags &= static_cast<std::uint8_t>(~UpdVolume);
                 ch.updateFlags = flags;
                 GusRampVolume(GusVolumeValue(ch.outVolume, module->globalVolume), 0);

@@ -4,7 +4,9 @@
 // off: a sounding voice first ramps down to silence with the ramp-end
 // interrupt on, and only that interrupt stops, reprograms and ramps it up
 // again (GusTriggerVoice). A sample without loop ends 128 bytes early; the
-// wave-table interrupt there ramps the voice down over its last bytes.
+// wave-table interrupt there ramps the voice down over its last bytes, which
+// it plays because its roll-over bit stays set, and no volume change may
+// replace that ramp.
 //
 // Voice registers written:
 //
@@ -21,7 +23,8 @@
 //   0x0C       pan 0..15
 //   0x0D       volume control: b0 stopped, b1 stop, b2 roll-over, b5 IRQ at
 //              the ramp's end, b6 down. Used: 3 stop, 0 or 4 plain, 0x20
-//              with end IRQ, each with b6 for a ramp down
+//              with end IRQ, each with b6 for a ramp down; every ramp keeps
+//              the b2 the voice has (set when a sample without loop starts)
 #include <cstdint>
 
 #include "music/music.h"
