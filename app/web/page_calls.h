@@ -17,10 +17,15 @@ double tavren_page_clock_ms();
 int tavren_page_output_rate();
 // Interleaved stereo floats for the audio worklet.
 void tavren_page_audio(const float* stereo, int frames);
+// The machine starts again from now after falling far behind (a hidden
+// tab): the worklet forgets the silence it played meanwhile.
+void tavren_page_audio_resync();
 // Test mode: the emulated picture (0x00RRGGBB) at virtual time `ms`, and
 // the card's output as it came.
 void tavren_page_test_shot(double ms, const std::uint32_t* pixels, int width, int height);
 void tavren_page_test_sound(int rate_hz, int channels, const std::int16_t* samples, int frames);
+// A key from the visitor's keyboard went into the BIOS buffer.
+void tavren_page_key_typed(int scan_code, int character);
 // The run is over: how it ended ("exit", "until", "halt: ...", "error: ...").
 void tavren_page_ended(const char* how);
 }

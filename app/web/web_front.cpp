@@ -112,6 +112,7 @@ void WebFront::Pace(pc::VirtualTime t) {
     if (ahead_ms < -static_cast<double>(kGiveUpBehind) / pc::kMillisecond) {
         anchor_virtual_ = t;
         anchor_clock_ms_ = tavren_page_clock_ms();
+        tavren_page_audio_resync();
         emscripten_sleep(0);
         return;
     }
@@ -170,7 +171,10 @@ EM_BOOL WebFront::OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
         m.num_lock = key.size() == 1 && ((key[0] >= '0' && key[0] <= '9') || key[0] == '.') ? !m.shift : m.shift;
     // The browser repeats a held key at the visitor's own rate, as the
     // keyboard's typematic would.
-    if (const auto bios = runner::BiosKeyFor(*cap, m)) front->machine_->TypeKey(bios->scan_code, bios->character);
+    if (const auto bios = runner::BiosKeyFor(*cap, m)) {
+        front->machine_->TypeKey(bios->scan_code, bios->character);
+        tavren_page_key_typed(bios->scan_code, bios->character);
+    }
     return EM_TRUE;
 }
 

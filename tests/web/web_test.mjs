@@ -140,6 +140,7 @@ async function testRun(name, until, shots, keys) {
 try {
   await testRun('test mode', 5.05, [5]);
   await testRun('keys', 13.1, [7, 8.5, 11, 13], '6:SPACE,8:DOWN,9:ENTER,12:ESC');
+  await testRun('text mode', 11.5, [9, 11], '6:SPACE,8:ESC');
 
   // Live: the first picture under the overlay, then the click.
   const started = Date.now();
@@ -160,12 +161,23 @@ try {
         soundAfter === null ? 'no sound' : `${soundAfter.toFixed(0)} ms`);
   // The CPU the browser takes while the disk plays (all its processes).
   const seconds = 10;
-  const before = treeCpuSeconds(browser.process.pid);
+  const cpuBefore = treeCpuSeconds(browser.process.pid);
   await new Promise((r) => setTimeout(r, seconds * 1000));
-  const used = treeCpuSeconds(browser.process.pid) - before;
+  const used = treeCpuSeconds(browser.process.pid) - cpuBefore;
   const state = await evaluate(browser, live, 'Tavren.live');
   check('live: the worklet kept playing', state.played > state.rate * seconds * 0.9,
         `${(state.played / state.rate).toFixed(1)} s played at ${state.rate} Hz, ${state.underruns} underruns, ${state.dropped} dropped`);
+  // A key by its position: Space leaves the introduction for the menu.
+  const before = await evaluate(browser, live, 'Tavren.pictureSum()');
+  await new Promise((r) => setTimeout(r, 300));
+  const still = (await evaluate(browser, live, 'Tavren.pictureSum()')) === before;
+  for (const type of ['keyDown', 'keyUp'])
+    await browser.send('Input.dispatchKeyEvent', { type, code: 'Space', key: ' ', windowsVirtualKeyCode: 32, text: type === 'keyDown' ? ' ' : undefined }, live);
+  const key = await waitFor(browser, live, 'Tavren.live.lastKey', 5).catch(() => null);
+  await new Promise((r) => setTimeout(r, 2500));
+  const after = await evaluate(browser, live, 'Tavren.pictureSum()');
+  check('live: Space goes to the BIOS as 39h/20h and the picture moves on', still && key && key.scan === 0x39 && key.character === 0x20 && after !== before,
+        `still before ${still}, key ${JSON.stringify(key)}, picture ${after !== before ? 'changed' : 'the same'}`);
   consoleClean('live', live);
   let plain = 0, gzipped = 0;
   for (const name of readdirSync(site)) {

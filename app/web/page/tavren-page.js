@@ -24,7 +24,7 @@ const Tavren = (() => {
     started: false,
     firstPictureMs: null,  // since navigation
     endedHow: null,  // how the run ended
-    live: { clickMs: null, firstSoundMs: null, played: 0, peak: 0, underruns: 0, dropped: 0, level: 0, rate: 0 },
+    live: { clickMs: null, firstSoundMs: null, played: 0, peak: 0, underruns: 0, dropped: 0, level: 0, rate: 0, lastKey: null },
     test: testMode ? { shots: [], sound: { rate: 0, channels: 0, frames: 0, peak: 0, chunks: [] } } : null,
   };
 
@@ -126,6 +126,7 @@ const Tavren = (() => {
     if (sink) sink.port.postMessage({ samples: block }, [block.buffer]);
   };
 
+  T.audioResync = () => { if (sink) sink.port.postMessage({ resync: true }); };
   T.testShot = (ms, pixels, width, height) => { T.test.shots.push({ ms, width, height, pixels }); };
   T.testSound = (rate, channels, samples) => {
     const s = T.test.sound;
@@ -147,6 +148,15 @@ const Tavren = (() => {
     let text = '';
     for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
     return btoa(text);
+  };
+
+  // A checksum of the emulated picture the page shows.
+  T.pictureSum = () => {
+    if (!source.width) return 0;
+    const bytes = sourceContext.getImageData(0, 0, source.width, source.height).data;
+    let sum = 0;
+    for (let i = 0; i < bytes.length; i++) sum = (sum * 31 + bytes[i]) >>> 0;
+    return sum;
   };
 
   T.ended = (how) => {

@@ -23,6 +23,7 @@ class TavrenSink extends AudioWorkletProcessor {
     this.sinceReport = 0;
     this.port.onmessage = (e) => {
       if (e.data.lead) this.lead = Math.round(sampleRate * e.data.lead);
+      if (e.data.resync) this.owed = 0;
       if (e.data.samples) this.push(e.data.samples);
     };
   }
