@@ -60,9 +60,14 @@ void WebFront::OnRetrace(pc::VirtualTime t) {
             slice_start_ms_ = emscripten_get_now();
         }
     } else if (!first_picture_) {
-        // Up to the first picture as fast as it goes (a black screen before
-        // it is not worth waiting for), then the click.
-        if (emscripten_get_now() - slice_start_ms_ > kTestSliceMs) {
+        // Up to the first picture as fast as it goes (a screen still being
+        // drawn is not worth waiting for), then the click. The first
+        // picture is the first that is not black and has stood still a
+        // while, or whatever shows by the time limit.
+        if (drawn_ && (t - last_change_ >= kSettled || t >= kFirstPictureBy)) {
+            first_picture_ = true;
+            tavren_page_ready();
+        } else if (emscripten_get_now() - slice_start_ms_ > kTestSliceMs) {
             emscripten_sleep(0);
             slice_start_ms_ = emscripten_get_now();
         }
@@ -87,10 +92,8 @@ void WebFront::ShowPicture(pc::VirtualTime t) {
         rgba_[i] = 0xFF000000u | (p & 0x00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
     }
     tavren_page_picture(reinterpret_cast<const std::uint8_t*>(rgba_.data()), picture.width, picture.height, first, last);
-    if (!first_picture_ && !settings_.TestMode()) {
-        first_picture_ = std::any_of(picture.pixels.begin(), picture.pixels.end(), [](std::uint32_t p) { return p != 0; });
-        if (first_picture_) tavren_page_ready();
-    }
+    last_change_ = t;
+    if (!drawn_) drawn_ = std::any_of(picture.pixels.begin(), picture.pixels.end(), [](std::uint32_t p) { return p != 0; });
 }
 
 void WebFront::WaitForStart() {

@@ -10,7 +10,8 @@
 // Live mode paces virtual time against the audio clock: the machine runs
 // a little ahead of what the worklet plays and sleeps off the rest. It
 // first runs to the first picture and waits there for the visitor's click
-// (browsers allow sound only after one). Test mode runs flat out, with a
+// (browsers allow sound only after one); the sound from the machine's
+// start plays first, while the picture waits. Test mode runs flat out, with a
 // short yield now and then so the page stays alive.
 #include <emscripten/html5.h>
 
@@ -33,6 +34,10 @@ public:
     // Behind by more than this (a hidden tab's throttled timers): start
     // again from now rather than race to catch up.
     static constexpr pc::VirtualTime kGiveUpBehind = 250 * pc::kMillisecond;
+    // The first picture (under "click to start"): the first one drawn that
+    // stands still this long, or what shows at the limit.
+    static constexpr pc::VirtualTime kSettled = 500 * pc::kMillisecond;
+    static constexpr pc::VirtualTime kFirstPictureBy = 10 * pc::kSecond;
     // Test mode gives the browser a turn after this much wall time.
     static constexpr double kTestSliceMs = 50;
 
@@ -66,6 +71,8 @@ private:
     std::size_t next_shot_ = 0;
     std::size_t next_key_ = 0;
     std::vector<std::uint32_t> rgba_;
+    bool drawn_ = false;  // something other than a black screen was shown
+    pc::VirtualTime last_change_ = 0;
     bool first_picture_ = false;
     bool started_ = false;
     // Pacing: virtual time `anchor_virtual_` belongs to clock reading

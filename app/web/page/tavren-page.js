@@ -175,7 +175,7 @@ const Tavren = (() => {
   window.addEventListener('keydown', (e) => {
     if (e.altKey && e.code === 'Enter') { e.preventDefault(); fullScreen(); }
   });
-  window.addEventListener('resize', redraw);
+  new ResizeObserver(redraw).observe(canvas);
   document.addEventListener('fullscreenchange', redraw);
   canvas.tabIndex = 0;
   redraw();
