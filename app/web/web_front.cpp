@@ -63,7 +63,8 @@ void WebFront::OnRetrace(pc::VirtualTime t) {
         // Up to the first picture as fast as it goes (a screen still being
         // drawn is not worth waiting for), then the click. The first
         // picture is the first that is not black and has stood still a
-        // while, or whatever shows by the time limit.
+        // while, or whatever shows by the time limit (its sound, held until
+        // the click, fits the worklet's ring).
         if (drawn_ && (t - last_change_ >= kSettled || t >= kFirstPictureBy)) {
             first_picture_ = true;
             tavren_page_ready();

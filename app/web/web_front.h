@@ -37,7 +37,7 @@ public:
     // The first picture (under "click to start"): the first one drawn that
     // stands still this long, or what shows at the limit.
     static constexpr pc::VirtualTime kSettled = 500 * pc::kMillisecond;
-    static constexpr pc::VirtualTime kFirstPictureBy = 10 * pc::kSecond;
+    static constexpr pc::VirtualTime kFirstPictureBy = 4 * pc::kSecond;
     // Test mode gives the browser a turn after this much wall time.
     static constexpr double kTestSliceMs = 50;
 

@@ -10,16 +10,19 @@
 class TavrenSink extends AudioWorkletProcessor {
   constructor() {
     super();
-    this.ring = new Float32Array(sampleRate * 2 * 2);  // two seconds
+    this.ring = new Float32Array(sampleRate * 8 * 2);  // eight seconds
     this.read = 0;
     this.count = 0;  // frames in the ring
     this.lead = Math.round(sampleRate * 0.06);
     this.playing = false;
+    // Frames of output time since playing began, less the frames of the
+    // stream used up (played or dropped): above zero the stream is late
+    // and owes that much; below zero it ran ahead (an overflow).
+    this.owed = 0;
     this.played = 0;
     this.peak = 0;
     this.underruns = 0;
     this.dropped = 0;
-    this.owed = 0;  // frames of silence played while dry
     this.sinceReport = 0;
     this.port.onmessage = (e) => {
       if (e.data.lead) this.lead = Math.round(sampleRate * e.data.lead);
@@ -30,18 +33,20 @@ class TavrenSink extends AudioWorkletProcessor {
 
   push(samples) {
     const capacity = this.ring.length / 2;
-    let from = Math.min(this.owed, samples.length / 2);
+    let from = Math.max(0, Math.min(this.owed, samples.length / 2));
     this.owed -= from;
     this.dropped += from;
     let frames = samples.length / 2 - from;
     if (this.count + frames > capacity) {
       // Too much: the oldest goes (a page that ran far ahead).
-      const excess = this.count + frames - capacity;
+      let excess = this.count + frames - capacity;
       const skip = Math.min(excess, this.count);
       this.read = (this.read + skip) % capacity;
       this.count -= skip;
+      from += excess - skip;
+      frames -= excess - skip;
+      this.owed -= excess;
       this.dropped += excess;
-      if (excess > skip) { from += excess - skip; frames -= excess - skip; }
     }
     let write = (this.read + this.count) % capacity;
     for (let f = 0; f < frames; f++) {
