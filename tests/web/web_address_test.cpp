@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "app/runner/key_positions.h"
 #include "app/web/resampler.h"
@@ -89,7 +90,7 @@ TEST(WebResampler, SineKeepsItsShapeAcrossBlocks) {
     web_front::Resampler r;
     r.Configure(kIn, kOut);
     std::vector<std::int16_t> mono(kIn);
-    for (int i = 0; i < kIn; ++i) mono[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * kHz * i / kIn)));
+    for (int i = 0; i < kIn; ++i) mono[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * std::numbers::pi * kHz * i / kIn)));
     std::vector<float> out;
     const std::size_t blocks[] = {1, 7, 300, 1024, 5, 2};
     for (std::size_t at = 0, n = 0; at < mono.size(); ++n) {
@@ -102,7 +103,7 @@ TEST(WebResampler, SineKeepsItsShapeAcrossBlocks) {
     double worst = 0;
     for (std::size_t f = 100; f + 100 < frames; ++f) {
         const double t = static_cast<double>(f) / kOut;
-        const double want = 16000.0 / 32768 * std::sin(2 * M_PI * kHz * t);
+        const double want = 16000.0 / 32768 * std::sin(2 * std::numbers::pi * kHz * t);
         worst = std::max(worst, std::abs(out[f * 2] - want));
         ASSERT_EQ(out[f * 2], out[f * 2 + 1]);  // mono to both sides
     }
