@@ -90,6 +90,10 @@ std::optional<WebSettings> ParseWebAddress(std::string_view query, std::string& 
             return std::nullopt;
         }
     }
+    if (!s.shots.empty() && !s.TestMode()) {
+        error = "shot is for test mode: it needs until";
+        return std::nullopt;
+    }
     std::sort(s.shots.begin(), s.shots.end());
     std::stable_sort(s.run.keys.begin(), s.run.keys.end(),
                      [](const runner::KeyEvent& a, const runner::KeyEvent& b) { return a.at < b.at; });

@@ -5,7 +5,7 @@
 // the card's output go to the test that opened the page.
 //
 //   until=T            switch the machine off at T seconds (test mode)
-//   shot=T,T,...       the emulated picture at these times
+//   shot=T,T,...       the emulated picture at these times (test mode only)
 //   keys=T:KEY,...     keys typed at virtual times, as the runner's --keys
 //   gus=0, sb=0        take the UltraSound or the Sound Blaster out
 //   args=...           the program's DOS command line ("-c2")

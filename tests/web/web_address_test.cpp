@@ -46,8 +46,9 @@ TEST(WebAddress, BadAddressesSayWhat) {
     } cases[] = {
         {"until=soon", "until takes seconds"},
         {"until=-1", "until takes seconds"},
-        {"shot=5,,6", "shot takes seconds"},
-        {"shot=", "shot takes seconds"},
+        {"until=9&shot=5,,6", "shot takes seconds"},
+        {"shot=5", "needs until"},
+        {"until=9&shot=", "shot takes seconds"},
         {"keys=5:NOSUCHKEY", "NOSUCHKEY"},
         {"keys=SPACE", "without ':'"},
         {"gus=no", "gus takes 0 or 1"},
