@@ -1,6 +1,5 @@
 #include "app/runner/options.h"
 
-#include <cctype>
 #include <charconv>
 
 namespace runner {

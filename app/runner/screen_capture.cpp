@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <numeric>
 
 #include "app/runner/cp437.h"
 #include "pc/machine.h"
