@@ -12,15 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/runner/sound_format.h"
 #include "pc/audio_sink.h"
 
 namespace runner {
-
-enum class SoundFormat { kWav, kFlac, kOgg };
-
-// The format a file name asks for by its extension (.wav, .flac, .ogg in
-// any case), or none.
-std::optional<SoundFormat> SoundFormatFor(const std::string& path);
 
 class SoundFileWriter : public pc::AudioSink {
 public:

@@ -1,17 +1,17 @@
-#include "app/sdl/frame_grabber.h"
+#include "app/runner/frame_grabber.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "pc/machine.h"
 
-namespace sdl_front {
+namespace runner {
 
 bool BlinkOn(std::int64_t t) { return (pc::Vga::FrameAt(t) / 16) % 2 == 0; }
 
 runner::Picture FrameGrabber::Capture(const pc::Machine& machine, std::int64_t now) const {
-    if (machine.vga.Mode() == pc::VideoMode::kGraphics320x200) return runner::CaptureGraphics(machine);
-    if (font_) return runner::CaptureText(machine, *font_, true, BlinkOn(now));
+    if (machine.vga.Mode() == pc::VideoMode::kGraphics320x200) return CaptureGraphics(machine);
+    if (font_) return CaptureText(machine, *font_, true, BlinkOn(now));
     return runner::Picture{720, 400, std::vector<std::uint32_t>(720 * 400, 0)};
 }
 
@@ -71,4 +71,4 @@ bool FrameGrabber::Grab(const pc::Machine& machine, std::int64_t now, int& first
     return last_row >= 0;
 }
 
-}  // namespace sdl_front
+}  // namespace runner
