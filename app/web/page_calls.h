@@ -15,6 +15,10 @@ int tavren_page_started();
 double tavren_page_clock_ms();
 // The audio context's sample rate; 0 while there is none.
 int tavren_page_output_rate();
+// The card's output rate, as it comes and whenever it changes: the audio
+// context is made at that rate, so the browser, not the page, converts it
+// to the sound device's.
+void tavren_page_card_rate(int rate_hz);
 // Interleaved stereo floats for the audio worklet.
 void tavren_page_audio(const float* stereo, int frames);
 // The machine starts again from now after falling far behind (a hidden

@@ -144,6 +144,10 @@ void WebFront::CardOutput(int rate_hz, int channels, const std::int16_t* samples
         tavren_page_test_sound(rate_hz, channels, samples, static_cast<int>(frames));
         return;
     }
+    if (rate_hz != card_rate_) {
+        card_rate_ = rate_hz;
+        tavren_page_card_rate(rate_hz);
+    }
     const int output_rate = tavren_page_output_rate();
     if (!started_ || output_rate <= 0) {
         // Kept for the click (a second or so); without an audio context

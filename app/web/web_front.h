@@ -80,6 +80,7 @@ private:
     pc::VirtualTime anchor_virtual_ = 0;
     double anchor_clock_ms_ = 0;
     double slice_start_ms_ = 0;
+    int card_rate_ = 0;  // as last told to the page
     Resampler resampler_;
     std::vector<float> resampled_;
     // The card's output before the audio context exists (up to the click).

@@ -167,6 +167,9 @@ try {
   const state = await evaluate(browser, live, 'Tavren.live');
   check('live: the worklet kept playing', state.played > state.rate * seconds * 0.9,
         `${(state.played / state.rate).toFixed(1)} s played at ${state.rate} Hz, ${state.underruns} underruns, ${state.dropped} dropped`);
+  const cardRate = await evaluate(browser, live, 'Tavren.cardRate');
+  check('live: the audio runs at the card\'s own rate (the browser converts it)', cardRate > 0 && state.rate === cardRate,
+        `card ${cardRate} Hz, audio context ${state.rate} Hz`);
   // A key by its position: Space leaves the introduction for the menu.
   const before = await evaluate(browser, live, 'Tavren.pictureSum()');
   await new Promise((r) => setTimeout(r, 300));

@@ -8,6 +8,7 @@ mergeInto(LibraryManager.library, {
   tavren_page_started: function () { return Tavren.started ? 1 : 0; },
   tavren_page_clock_ms: function () { return Tavren.clockMs(); },
   tavren_page_output_rate: function () { return Tavren.outputRate(); },
+  tavren_page_card_rate: function (rate) { Tavren.cardRate = rate; },
   tavren_page_audio: function (stereo, frames) {
     Tavren.audio(HEAPF32.subarray(stereo >> 2, (stereo >> 2) + frames * 2));
   },

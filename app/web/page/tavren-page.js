@@ -22,6 +22,7 @@ const Tavren = (() => {
 
   const T = {
     started: false,
+    cardRate: 0,  // the card's output rate, as the machine last told it
     firstPictureMs: null,  // since navigation
     endedHow: null,  // how the run ended
     live: { clickMs: null, firstSoundMs: null, played: 0, peak: 0, underruns: 0, dropped: 0, level: 0, rate: 0, lastKey: null },
@@ -95,7 +96,15 @@ const Tavren = (() => {
     overlay.classList.remove('shown');
     T.live.clickMs = performance.now();
     try {
-      audio = new AudioContext({ latencyHint: 'interactive' });
+      // At the card's own rate (the GUS's 44.1 kHz, the SB's DSP rate): the
+      // browser's resampler takes it to the device, and the page passes
+      // the card's samples on as they are. A browser that will not make a
+      // context at that rate gets its own rate, and the page resamples.
+      try {
+        audio = new AudioContext({ latencyHint: 'interactive', sampleRate: T.cardRate || 44100 });
+      } catch (rateRefused) {
+        audio = new AudioContext({ latencyHint: 'interactive' });
+      }
       await audio.audioWorklet.addModule('tavren-worklet.js');
       sink = new AudioWorkletNode(audio, 'tavren-sink', { numberOfInputs: 0, outputChannelCount: [2] });
       sink.port.onmessage = (e) => {
