@@ -12,6 +12,7 @@
 namespace {
 
 int RunHeadless(const runner::RunnerOptions& options, const char* argv0) {
+    std::fputs(runner::EndlessRunNotice(options).c_str(), stderr);
     std::string error;
     runner::Session session(options);
     if (!session.Prepare(runner::DefaultDataDir(argv0), error)) {

@@ -25,6 +25,10 @@ namespace runner {
 std::optional<pc::MachineConfig> MachineConfigFor(const RunnerOptions& options, const std::filesystem::path& default_data_dir,
                                                   std::string& error);
 
+// The line the runner adds on stderr when the program ended on a PC
+// without a sound card; empty when the PC has one.
+std::string NoCardNotice(const pc::MachineConfig& config);
+
 // The default data directory: "data" next to the executable.
 std::filesystem::path DefaultDataDir(const char* argv0);
 
@@ -39,7 +43,8 @@ public:
     // on a bad setting (missing data directory, unwritable WAV file).
     bool Prepare(const std::filesystem::path& default_data_dir, std::string& error);
     // Runs the program to its end (or the machine's end) and finishes the
-    // captures. Returns the runner's exit status.
+    // captures; when the program ended on a PC without a sound card, says
+    // so on stderr. Returns the runner's exit status.
     int Run();
     // The same with another program piece in place of the disk (the players).
     int Run(const std::function<void()>& piece);
