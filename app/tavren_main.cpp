@@ -12,13 +12,13 @@
 namespace {
 
 int RunHeadless(const runner::RunnerOptions& options, const char* argv0) {
-    std::fputs(runner::EndlessRunNotice(options).c_str(), stderr);
     std::string error;
     runner::Session session(options);
     if (!session.Prepare(runner::DefaultDataDir(argv0), error)) {
         std::fprintf(stderr, "tavren: %s\n", error.c_str());
         return 2;
     }
+    std::fputs(runner::EndlessRunNotice(options).c_str(), stderr);
     return session.Run();
 }
 

@@ -19,11 +19,11 @@ using namespace colours;
 constexpr int W = 320, H = 200;
 constexpr int kHorizon = 150;
 constexpr double kMoonX = 17, kMoonY = 25, kMoonR = 12;
-// Below the logo the text may lie anywhere; stars there stay faint, and
-// the moon's path on the water stays dim, so that even the menu's
-// blue-grey lines stand out from them by 3:1.
-constexpr int kTextTop = 40;
-constexpr int kFaintestStars = 2;
+// Below the logo (rows 40 on) text may lie anywhere: stars there take only
+// the two faintest shades, and the moon's path on the water stays dim, so
+// that even the menu's blue-grey lines stand out from them by 3:1.
+constexpr int kBelowLogo = 40;
+constexpr int kFaintStarShades = 2;
 
 constexpr double kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
@@ -74,7 +74,7 @@ Bytes MakeBackground() {
         const int y = static_cast<int>(std::pow(rnd.Unit(), 1.5) * 125);
         if (std::hypot(x - kMoonX, y - kMoonY) < 40) continue;
         int b = static_cast<int>(rnd.Unit() * rnd.Unit() * 8);
-        if (y >= kTextTop - 1) b = std::min(b, kFaintestStars - 1);
+        if (y >= kBelowLogo - 1) b = std::min(b, kFaintStarShades - 1);  // a cross reaches a row down
         pic[y * W + x] = static_cast<std::uint8_t>(kStars + b);
         if (b >= 6 && x > 0 && x < W - 1 && y > 0) {  // the brightest get a small cross
             pic[y * W + x - 1] = pic[y * W + x + 1] = static_cast<std::uint8_t>(kStars + 2);
