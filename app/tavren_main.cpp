@@ -18,6 +18,7 @@ int RunHeadless(const runner::RunnerOptions& options, const char* argv0) {
         std::fprintf(stderr, "tavren: %s\n", error.c_str());
         return 2;
     }
+    std::fputs(runner::EndlessRunNotice(options).c_str(), stderr);
     return session.Run();
 }
 

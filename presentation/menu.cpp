@@ -16,6 +16,7 @@
 std::uint8_t MenuSelection = 0;
 std::uint8_t MenuHighlightRow = 0;
 const std::uint8_t MenuRowTable[8] = {8, 10, 11, 12, 13, 14, 15, 17};
+volatile bool MenuOnScreen = false;
 
 namespace {
 
@@ -44,6 +45,7 @@ void ResetMenuState() {
     MenuSelection = 0;
     MenuHighlightRow = 0;
     SwitchInProgress = false;
+    MenuOnScreen = false;
 }
 TAVREN_STATE_RESET(ResetMenuState);
 
@@ -155,11 +157,12 @@ void SwitchSong(std::uint8_t song) {
     // One switch at a time: a song that ends while this one runs (in the
     // sound interrupt) is let pass; it simply plays on from its start.
     SwitchInProgress = true;
-    DimUpperPalette();
+    const bool shown = MenuOnScreen;
+    if (shown) DimUpperPalette();
     MusFreeModule(ProgramSettings.moduleRecord, 1);
-    DrawStatusStrip();
+    if (shown) DrawStatusStrip();
     LoadSongFrom(song);
-    BrightenUpperPalette();
+    if (shown) BrightenUpperPalette();
     SwitchInProgress = false;
 }
 
@@ -174,6 +177,7 @@ void OnSongEnd(ModuleRecord*) {
 }
 
 void RunMenu() {
+    MenuOnScreen = true;
     for (;;) {
         RestoreTextArea();
         DrawMenuHeader();
@@ -186,7 +190,10 @@ void RunMenu() {
                     DrawStatusStrip();
                 } while (!KeyWaiting());
                 const BiosKeyStroke key = ReadKey();
-                if (key.scanCode == kScanEsc) return;
+                if (key.scanCode == kScanEsc) {
+                    MenuOnScreen = false;
+                    return;
+                }
                 if (key.scanCode == kScanUp) {
                     MenuSelection = static_cast<std::uint8_t>((MenuSelection + kEntryCount - 1) % kEntryCount);
                     redraw = true;

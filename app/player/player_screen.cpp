@@ -147,8 +147,12 @@ std::vector<std::string> ComposeScreen(const ScreenFacts& f, int columns, int ro
         // Beside the header and the meters: one sample a row, as many as fit.
         const std::size_t shown = std::min(f.samples.size(), static_cast<std::size_t>(rows - kFooterLines - 1));
         for (std::size_t i = 1; i < lines.size(); ++i) lines[i] = FitColumns(lines[i], left);
-        for (std::size_t i = 0; i < shown; ++i)
-            lines[i + 1] += " " + FitColumns(Format("%02zu ", i + 1) + Printable(f.samples[i]), kSampleColumn);
+        // Appended in two steps: GCC 12 at -O3 reads `" " + string` as an
+        // overlapping copy (a false restrict report).
+        for (std::size_t i = 0; i < shown; ++i) {
+            lines[i + 1] += ' ';
+            lines[i + 1] += FitColumns(Format("%02zu ", i + 1) + Printable(f.samples[i]), kSampleColumn);
+        }
     }
     lines.push_back(Printable(f.message));
     lines.push_back(Format("space pause  n/p file  \u2190/\u2192 seek  +/- volume %d%%  l loop %s  q quit", f.volume_percent,

@@ -20,11 +20,11 @@ std::optional<pc::MachineConfig> MachineConfigFor(const RunnerOptions& o, const 
     const std::string sb_value = blaster ? blaster : std::string(pc::kDefaultBlaster);
     // DOS keeps environment names in upper case; values pass unchanged.
     c.environment.emplace_back("PATH", "C:\\");
-    // Without the emulated UltraSound its default variable goes too, as on a
-    // PC without the card; a ULTRASND the user set stays, so a card that
-    // does not answer where the variable says can be tried.
+    // Without an emulated card its default variable goes too, as on a PC
+    // without the card; a value the user set stays, so a card that does not
+    // answer where the variable says can be tried.
     if (ultrasnd || !o.no_gus) c.environment.emplace_back("ULTRASND", gus_value);
-    c.environment.emplace_back("BLASTER", sb_value);
+    if (blaster || !o.no_sb) c.environment.emplace_back("BLASTER", sb_value);
     c.gus = pc::GusSettingsFrom(gus_value);
     c.gus.present = !o.no_gus;
     c.gus.memory_kb = o.gus_memory_kb;

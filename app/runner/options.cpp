@@ -1,5 +1,6 @@
 #include "app/runner/options.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace runner {
@@ -125,6 +126,14 @@ std::optional<RunnerOptions> ParseRunnerOptions(const std::vector<std::string>& 
     return o;
 }
 
+std::string EndlessRunNotice(const RunnerOptions& o) {
+    constexpr std::uint8_t kScanEsc = 0x01;
+    const bool esc_typed = std::any_of(o.keys.begin(), o.keys.end(), [](const KeyEvent& k) { return k.key.scan_code == kScanEsc; });
+    if (!o.headless || o.until || o.demo || esc_typed) return {};
+    return "tavren: headless with no --until and no ESC in --keys, the disk waits for keys at full speed for ever: "
+           "end it with Ctrl+C\n";
+}
+
 std::string RunnerHelpText(const std::string& name) {
     return "usage: " + name + " [runner options] [--] [program options]\n"
            "\n"
@@ -137,7 +146,8 @@ std::string RunnerHelpText(const std::string& name) {
            "  --until T            switch the machine off at virtual time T seconds\n"
            "  --shot T:FILE.png    save the screen as shown at time T (repeatable)\n"
            "  --wav FILE           record the sound card's output as a WAV file\n"
-           "  --no-gus, --no-sb    take the UltraSound or the Sound Blaster out\n"
+           "  --no-gus, --no-sb    take the UltraSound or the Sound Blaster out, and its\n"
+           "                       default ULTRASND or BLASTER with it\n"
            "  --gus-memory KB      UltraSound memory: 256, 512, 768 or 1024\n"
            "  --scale N            window size as a multiple of 320x240\n"
            "  --fullscreen         start in full screen (Alt+Enter toggles)\n"

@@ -46,4 +46,9 @@ std::optional<RunnerOptions> ParseRunnerOptions(const std::vector<std::string>& 
 
 std::string RunnerHelpText(const std::string& program_name);
 
+// A headless run with nothing that ends it (no --until, no ESC in --keys,
+// no tour) waits for keys at full speed for ever: one line for stderr that
+// says so and how to end it; empty for any other run.
+std::string EndlessRunNotice(const RunnerOptions& options);
+
 }  // namespace runner

@@ -92,7 +92,17 @@ void Session::TakeShot(const ShotRequest& shot) {
     shots_written_.push_back(shot.path);
 }
 
-int Session::Run() { return Run([] { ProgramMain(); }); }
+std::string NoCardNotice(const pc::MachineConfig& config) {
+    if (config.gus.present || config.sb.present) return {};
+    return "tavren: no sound card was found: --no-gus and --no-sb took both out (ULTRASND and BLASTER say where "
+           "the cards sit)\n";
+}
+
+int Session::Run() {
+    const int status = Run([] { ProgramMain(); });
+    if (result_.end == RunEnd::kProgramExit) std::fputs(NoCardNotice(machine_->Config()).c_str(), stderr);
+    return status;
+}
 
 int Session::Run(const std::function<void()>& piece) {
     result_ = RunOnMachine(*machine_, piece);

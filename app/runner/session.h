@@ -19,6 +19,10 @@
 
 namespace runner {
 
+// The line the runner adds on stderr when the program ended on a PC
+// without a sound card; empty when the PC has one.
+std::string NoCardNotice(const pc::MachineConfig& config);
+
 // The default data directory: "data" next to the executable.
 std::filesystem::path DefaultDataDir(const char* argv0);
 
@@ -33,7 +37,8 @@ public:
     // on a bad setting (missing data directory, unwritable WAV file).
     bool Prepare(const std::filesystem::path& default_data_dir, std::string& error);
     // Runs the program to its end (or the machine's end) and finishes the
-    // captures. Returns the runner's exit status.
+    // captures; when the program ended on a PC without a sound card, says
+    // so on stderr. Returns the runner's exit status.
     int Run();
     // The same with another program piece in place of the disk (the players).
     int Run(const std::function<void()>& piece);

@@ -2,9 +2,11 @@
 // screens at chosen moments and the final text screen on standard output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "app/runner/session.h"
 #include "tests/presentation/screen_fixture.h"
 #include "tests/test_machine.h"
+#include "tools/s3m/s3m_writer.h"
 
 namespace {
 
@@ -113,6 +116,61 @@ TEST(DiskRun, ASongThatWillNotLoadIsPassedOver) {
     ASSERT_EQ(run.snaps.size(), 1u);
     EXPECT_TRUE(StripShowsSong(run.snaps[0].screen, PaintedPictures().font, '4'));
     EXPECT_EQ(run.result.end, runner::RunEnd::kProgramExit);
+}
+
+// Every song of the disk made a short one (about 1.9 s: one note, a break
+// after 16 rows), padded to the size the data check wants, so that songs
+// end all through the introduction, the menu and the farewell.
+TEST(DiskRun, SongsThatEndDuringTheIntroductionAndTheFarewellLeaveTheirScreensAlone) {
+    testing_support::TempDir dir;
+    const auto data = testing_support::CopyOfBuiltData(dir);
+    s3m::Module song;
+    song.title = "short";
+    song.orders = {0};
+    s3m::Instrument tone;
+    tone.name = "tone";
+    for (int k = 0; k < 400; ++k) tone.data.push_back(static_cast<std::uint8_t>(128 + (k % 32 < 16 ? 40 : -40)));
+    tone.loop = true;
+    tone.loop_end = 400;
+    song.instruments = {tone};
+    song.patterns.resize(1);
+    song.patterns[0].Text(0, "C-5 01 40 ... | ... .. .. ... | ... .. .. ... | ... .. .. ...");
+    song.patterns[0].Text(15, "... .. .. C00 | ... .. .. ... | ... .. .. ... | ... .. .. ...");
+    const std::vector<std::uint8_t> bytes = s3m::Write(song);
+    for (const char* name : {"kq-amber.s3m", "kq-colds.s3m", "kq-moonw.s3m", "kq-fever.s3m", "kq-redgr.s3m", "kq-salth.s3m"}) {
+        std::vector<std::uint8_t> padded = bytes;
+        padded.resize(std::filesystem::file_size(data / name), 0);
+        dir.Write(std::string("data/") + name, std::string(padded.begin(), padded.end()));
+    }
+    // The introduction waits for its key until 9 s: four or five songs end meanwhile.
+    std::vector<double> waiting;
+    for (double t = 1.5; t < 9; t += 0.25) waiting.push_back(t);
+    std::vector<double> times = waiting;
+    for (double t = 13.5; t < 20; t += 0.5) times.push_back(t);  // the menu
+    DiskRun run;
+    RunDisk(run, {"--headless", "--data=" + data.string(), "--keys=9:SPACE,20:ESC,24:ENTER", "--until=40"}, times);
+    EXPECT_EQ(run.result.end, runner::RunEnd::kProgramExit);
+    ASSERT_EQ(run.snaps.size(), times.size());
+    const Pictures& p = PaintedPictures();
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        const Snapshot& s = run.snaps[i];
+        SCOPED_TRACE("at " + std::to_string(waiting[i]) + " s");
+        ASSERT_TRUE(std::all_of(s.dac.begin() + 384, s.dac.end(), [](std::uint8_t v) { return v == 0; }))
+            << "colours 128..255 stay black behind the introduction";
+        // The strip's picture is in colours 240..255, its text in colour 1.
+        ASSERT_TRUE(std::none_of(s.screen.begin() + 185 * 320, s.screen.end(), [](std::uint8_t v) { return v >= 240 || v == 1; }))
+            << "no strip over the introduction's last line";
+    }
+    // The menu draws the strip, which shows the songs changing by themselves.
+    std::set<char> songs_shown;
+    for (std::size_t i = waiting.size(); i < times.size(); ++i) {
+        const auto& menu = run.snaps[i].screen;
+        EXPECT_TRUE(std::equal(menu.begin() + 185 * 320, menu.begin() + 185 * 320 + 320, p.strip.begin())) << "the strip's top row";
+        for (char digit = '1'; digit <= '6'; ++digit)
+            if (StripShowsSong(menu, p.font, digit)) songs_shown.insert(digit);
+    }
+    EXPECT_GE(songs_shown.size(), 2u);
+    EXPECT_NE(run.printed.find("NO CARRIER"), std::string::npos) << run.printed;
 }
 
 }  // namespace

@@ -2,12 +2,17 @@
 // foreground's text cursor, files and palette uploads left as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "frame/file_access.h"
 #include "frame/host.h"
 #include "frame/program_settings.h"
 #include "presentation/display.h"
+#include "presentation/farewell.h"
+#include "presentation/intro.h"
 #include "presentation/font.h"
 #include "presentation/menu.h"
 #include "presentation/packed_data.h"
@@ -33,6 +38,7 @@ TEST(SongSwitch, AnEndOfSongDuringASwitchIsLetPass) {
     });
     VirtualTime took = 0;
     pc.Run([&] {
+        MenuOnScreen = true;
         const VirtualTime start = pc.machine().Now();
         SwitchSong(3);
         took = pc.machine().Now() - start;
@@ -54,6 +60,7 @@ TEST(SongSwitch, TheCallbackSwitchesToTheNextSongAndKeepsTheForegroundsTextCurso
         took = pc.machine().Now() - start;
     });
     pc.Run([&] {
+        MenuOnScreen = true;
         ProgramSettings.currentSong = 6;
         TextState = {};
         TextState.textColumn = 17;
@@ -71,6 +78,54 @@ TEST(SongSwitch, TheCallbackSwitchesToTheNextSongAndKeepsTheForegroundsTextCurso
     });
     EXPECT_NEAR(static_cast<double>(took), static_cast<double>(kSwitchTime), 5e7);
     EXPECT_EQ(ProgramSettings.currentSong, 1) << "after song 6 comes song 1";
+}
+
+// A song that ends while the introduction or the farewell owns the screen
+// is changed all the same, but the screen and the colours go on exactly as
+// without it: no dimming, no strip over the introduction's last line, no
+// upper fade-in started again from black.
+TEST(SongSwitch, AnEndOfSongDuringTheIntroductionOrTheFarewellLeavesTheScreenAlone) {
+    struct Case {
+        const char* stretch;
+        bool farewell;
+        double end_at;  // the key comes at 3 s
+    };
+    const Case cases[] = {
+        {"the introduction's key wait", false, 2.5},
+        {"the introduction's text fading out", false, 4.0},
+        {"the introduction's upper colours fading in", false, 5.8},
+        {"the farewell's picture fading out", true, 0.5},
+        {"the farewell's first screen fading in", true, 1.5},
+        {"the farewell's second screen fading in", true, 5.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stretch);
+        std::vector<Snapshot> runs[2];
+        std::uint8_t song_after[2] = {};
+        for (int with_end = 0; with_end < 2; ++with_end) {
+            ScreenPc pc;
+            pc.KeyAt(Seconds(3.0), 0x1E, 'a');
+            if (with_end) pc.InterruptAt(Seconds(c.end_at), [] { OnSongEnd(nullptr); });
+            for (double t = 0.05; t < 7.5; t += 0.05) pc.SnapAt(Seconds(t));
+            pc.Run([&] {
+                ProgramSettings.currentSong = 2;
+                c.farewell ? ShowFarewell() : PlayIntro();
+                song_after[with_end] = ProgramSettings.currentSong;
+            });
+            for (std::size_t i = 0; i < pc.snap_count(); ++i) runs[with_end].push_back(pc.snap(i));
+        }
+        EXPECT_EQ(song_after[0], 2);
+        EXPECT_EQ(song_after[1], 3) << "the next song was chosen";
+        // The first moment the two runs differ, if any.
+        std::string differs;
+        for (std::size_t i = 0; i < std::min(runs[0].size(), runs[1].size()) && differs.empty(); ++i) {
+            const std::string at = " at " + std::to_string(static_cast<double>(runs[0][i].at) / 1e9) + " s";
+            if (runs[0][i].dac != runs[1][i].dac) differs = "the colours" + at;
+            if (runs[0][i].screen != runs[1][i].screen) differs = "the screen" + at;
+        }
+        EXPECT_EQ(differs, "");
+        EXPECT_EQ(runs[0].size(), runs[1].size()) << "both runs take as long";
+    }
 }
 
 TEST(SongSwitch, AFileOpenedInTheInterruptLeavesThePackedDataReadIntact) {

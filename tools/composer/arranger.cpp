@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "tools/composer/articulation.h"
 #include "tools/composer/composer.h"
@@ -214,21 +215,25 @@ bool Compose(const std::string& score_text, Composed& out, Refusal& refusal) {
         WarnClashes(s, timeline, out.warnings);
         WarnNearCopies(s, timeline, out.warnings);
 
-        std::map<std::vector<std::uint8_t>, std::uint8_t> known;
+        // Keyed by the pattern's cells as a string of bytes: GCC 12 at -O3
+        // reads a vector's three-way compare as a memcmp of unbounded length
+        // (a false stringop-overread).
+        std::map<std::string, std::uint8_t> known;
         out.notes = 0;
         for (std::size_t k = 0; k < timeline.size(); ++k) {
             const PatternDef& def = s.patterns[static_cast<std::size_t>(s.orders[k])];
             Grid& grid = timeline[k];
             if (def.rows < 64) AddBreak(grid, def.name, def.line);
             s3m::Pattern pattern;
-            std::vector<std::uint8_t> key;
+            std::string key;
             for (std::size_t r = 0; r < grid.size(); ++r) {
                 for (std::size_t c = 0; c < grid[r].size(); ++c) {
                     const Cell& cell = grid[r][c];
                     CheckCell(s, cell, "order " + std::to_string(k) + ", pattern '" + def.name + "', row " + std::to_string(r) + ", channel " + std::to_string(c));
                     pattern.rows[r][c] = cell.cell;
                     if (cell.cell.note < 0x80) ++out.notes;
-                    key.insert(key.end(), {cell.cell.note, cell.cell.instrument, cell.cell.volume, cell.cell.effect, cell.cell.param});
+                    for (const std::uint8_t b : {cell.cell.note, cell.cell.instrument, cell.cell.volume, cell.cell.effect, cell.cell.param})
+                        key.push_back(static_cast<char>(b));
                 }
             }
             auto found = known.find(key);

@@ -77,7 +77,9 @@ std::optional<MadeInstrument> MakeInstrument(const std::string& recipe, Params& 
     const std::string range = params.Word("range", std::string(entry.lowest) + ".." + entry.highest);
     const auto dots = range.find("..");
     const auto lo = ParseNoteName(range.substr(0, dots));
-    const auto hi = dots == std::string::npos ? std::nullopt : ParseNoteName(range.substr(dots + 2));
+    // An empty text is no note. (Choosing between two optionals here made
+    // GCC 12 at -Os think the upper one could be read uninitialised.)
+    const auto hi = ParseNoteName(dots == std::string::npos ? std::string() : range.substr(dots + 2));
     if (!lo || !hi || *hi < *lo) {
         error = "bad range '" + range + "' (write it as C-3..C-5)";
         return std::nullopt;

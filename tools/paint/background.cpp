@@ -1,7 +1,10 @@
 // The background: a moonlit night over two ranges of hills and still
 // water, in colours 128..255 only. Everything is dithered with a 4 x 4
 // ordered pattern, so the ramps read as smooth light; the area under the
-// text stays dark and calm.
+// text stays dark and calm. The moon hangs under the arm of the logo's
+// first letter, above the text: pale text over a pale moon cannot be read,
+// and the menu and the pages reach from row 43 to row 178 and nearly from
+// edge to edge.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +18,12 @@ using namespace colours;
 
 constexpr int W = 320, H = 200;
 constexpr int kHorizon = 150;
-constexpr double kMoonX = 262, kMoonY = 76, kMoonR = 17;
+constexpr double kMoonX = 17, kMoonY = 25, kMoonR = 12;
+// Below the logo (rows 40 on) text may lie anywhere: stars there take only
+// the two faintest shades, and the moon's path on the water stays dim, so
+// that even the menu's blue-grey lines stand out from them by 3:1.
+constexpr int kBelowLogo = 40;
+constexpr int kFaintStarShades = 2;
 
 constexpr double kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
@@ -59,12 +67,14 @@ Bytes MakeBackground() {
             pic[y * W + x] = static_cast<std::uint8_t>(kSky + Dither(v, 48, x, y));
         }
     }
-    // Stars, fewer near the horizon and none in the moon's glow.
+    // Stars, fewer near the horizon and none in the moon's glow; the bright
+    // ones only around the logo.
     for (int n = 0; n < 170; ++n) {
         const int x = static_cast<int>(rnd.Unit() * W);
         const int y = static_cast<int>(std::pow(rnd.Unit(), 1.5) * 125);
-        if (std::hypot(x - kMoonX, y - kMoonY) < 48) continue;
-        const int b = static_cast<int>(rnd.Unit() * rnd.Unit() * 8);
+        if (std::hypot(x - kMoonX, y - kMoonY) < 40) continue;
+        int b = static_cast<int>(rnd.Unit() * rnd.Unit() * 8);
+        if (y >= kBelowLogo - 1) b = std::min(b, kFaintStarShades - 1);  // a cross reaches a row down
         pic[y * W + x] = static_cast<std::uint8_t>(kStars + b);
         if (b >= 6 && x > 0 && x < W - 1 && y > 0) {  // the brightest get a small cross
             pic[y * W + x - 1] = pic[y * W + x + 1] = static_cast<std::uint8_t>(kStars + 2);
@@ -111,7 +121,7 @@ Bytes MakeBackground() {
             const double off = std::abs(x - kMoonX + 3 * std::sin(y * 1.3));
             if (off < spread) {
                 const double streak = std::sin(y * 2.1 + std::sin(x * 0.3) * 1.5);
-                if (streak > 0.1) v += (1 - off / spread) * (15 - 6 * depth) * streak;
+                if (streak > 0.1) v += (1 - off / spread) * 6.5 * streak;
             }
             pic[y * W + x] = static_cast<std::uint8_t>(kWater + Dither(v, 24, x, y));
         }
