@@ -21,7 +21,7 @@
 
 #include "app/runner/sound_file.h"
 #include "app/sdl/live_audio.h"
-#include "app/sdl/frame_grabber.h"
+#include "app/runner/frame_grabber.h"
 #include "app/sdl/window_view.h"
 #include "pc/machine.h"
 
@@ -104,7 +104,7 @@ private:
     DesktopSettings settings_;
     WindowView view_;
     LiveAudio live_;
-    FrameGrabber grabber_;
+    runner::FrameGrabber grabber_;
     pc::Machine* machine_ = nullptr;
     runner::SoundFileWriter recording_;
     std::filesystem::path recording_path_;

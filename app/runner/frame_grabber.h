@@ -14,7 +14,7 @@ namespace pc {
 class Machine;
 }
 
-namespace sdl_front {
+namespace runner {
 
 class FrameGrabber {
 public:
@@ -42,4 +42,4 @@ private:
 // The blink phase of text mode at virtual time t: 16 frames on, 16 off.
 bool BlinkOn(std::int64_t t);
 
-}  // namespace sdl_front
+}  // namespace runner

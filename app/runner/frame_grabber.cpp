@@ -1,11 +1,11 @@
-#include "app/sdl/frame_grabber.h"
+#include "app/runner/frame_grabber.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "pc/machine.h"
 
-namespace sdl_front {
+namespace runner {
 
 bool BlinkOn(std::int64_t t) { return (pc::Vga::FrameAt(t) / 16) % 2 == 0; }
 
@@ -71,4 +71,4 @@ bool FrameGrabber::Grab(const pc::Machine& machine, std::int64_t now, int& first
     return last_row >= 0;
 }
 
-}  // namespace sdl_front
+}  // namespace runner
