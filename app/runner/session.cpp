@@ -10,6 +10,11 @@
 
 namespace runner {
 
+namespace {
+// How often the headless progress line looks at the wall clock.
+constexpr pc::VirtualTime kProgressEvery = 100 * pc::kMillisecond;
+}  // namespace
+
 std::filesystem::path DefaultDataDir(const char* argv0) {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -49,6 +54,13 @@ std::optional<pc::MachineConfig> MachineConfigFor(const RunnerOptions& o, const 
 Session::Session(const RunnerOptions& options) : options_(options) {}
 
 Session::~Session() {
+    // A run that never ran still leaves a finished video file.
+    if (video_.Recording()) {
+        machine_->SetAudioSink(nullptr);
+        std::string ignored;
+        video_.Stop(ignored);
+    }
+    progress_timer_.reset();
     key_timer_.reset();
     shot_timer_.reset();
     demo_.reset();
@@ -64,8 +76,21 @@ bool Session::Prepare(const std::filesystem::path& default_data_dir, std::string
     });
     if (!options_.wav_path.empty()) {
         if (!wav_.Open(options_.wav_path, options_.record_format, error)) return false;
-        machine_->SetAudioSink(&wav_);
+        audio_.Add(&wav_);
     }
+    if (!options_.video_path.empty()) {
+        if (!video_.Start(*machine_, options_.video_path, options_.video, error)) return false;
+        audio_.Add(&video_);
+        if (options_.headless) {
+            progress_ = std::make_unique<VideoProgress>(options_.video_path);
+            progress_timer_ = std::make_unique<pc::Timer>(machine_->scheduler, [this](pc::VirtualTime t) {
+                progress_->Update(t);
+                progress_timer_->Arm(t + kProgressEvery);
+            });
+            progress_timer_->Arm(kProgressEvery);
+        }
+    }
+    if (!audio_.Empty()) machine_->SetAudioSink(&audio_);
     auto& keys = options_.keys;
     std::stable_sort(keys.begin(), keys.end(), [](const KeyEvent& a, const KeyEvent& b) { return a.at < b.at; });
     key_timer_ = std::make_unique<pc::Timer>(machine_->scheduler, [this](pc::VirtualTime) {
@@ -120,6 +145,19 @@ void Session::TakeShot(const ShotRequest& shot) {
     shots_written_.push_back(shot.path);
 }
 
+void Session::FinishVideo() {
+    if (!video_.Recording()) return;
+    progress_timer_.reset();
+    std::string error;
+    if (video_.Stop(error)) {
+        if (progress_) progress_->Done(video_.Length());
+        return;
+    }
+    if (progress_) progress_->Abandon();
+    std::fprintf(stderr, "tavren: %s\n", error.c_str());
+    status_ = 1;
+}
+
 int Session::Run() { return Run([] { ProgramMain(); }); }
 
 int Session::Run(const std::function<void()>& piece) {
@@ -127,6 +165,7 @@ int Session::Run(const std::function<void()>& piece) {
     if (result_.end == RunEnd::kHalted) std::fprintf(stderr, "tavren: run ended: %s\n", result_.halt_reason.c_str());
     if (next_shot_ < options_.shots.size())
         std::fprintf(stderr, "tavren: the run ended before the shot at %s\n", options_.shots[next_shot_].path.c_str());
+    FinishVideo();
     std::string error;
     if (!wav_.Close(error)) {
         std::fprintf(stderr, "tavren: %s\n", error.c_str());
