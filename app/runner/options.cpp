@@ -196,9 +196,9 @@ std::optional<RunnerOptions> ParseRunnerOptions(const std::vector<std::string>& 
         }
     }
     if (!o.video_path.empty() && o.video.width == 0) {
-        const bool lossless = o.video.kind == VideoKind::kLossless;
-        o.video.width = lossless ? kLosslessWidth : kSharedWidth;
-        o.video.height = lossless ? kLosslessHeight : kSharedHeight;
+        const VideoFormat fallback = DefaultVideoFormat(o.video.kind);
+        o.video.width = fallback.width;
+        o.video.height = fallback.height;
     }
     for (std::size_t i = 0; i < program_args.size(); ++i) {
         if (i) o.program_tail += ' ';

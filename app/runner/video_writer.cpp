@@ -65,6 +65,11 @@ std::optional<VideoKind> VideoKindFor(const std::string& path) {
     return std::nullopt;
 }
 
+VideoFormat DefaultVideoFormat(VideoKind kind) {
+    const bool lossless = kind == VideoKind::kLossless;
+    return {kind, lossless ? kLosslessWidth : kSharedWidth, lossless ? kLosslessHeight : kSharedHeight, 60};
+}
+
 struct VideoWriter::Encoder {
     ~Encoder();
 

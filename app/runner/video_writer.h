@@ -36,6 +36,9 @@ inline constexpr int kLosslessHeight = 400;
 inline constexpr int kSharedWidth = 1440;
 inline constexpr int kSharedHeight = 1080;
 
+// The kind's default size at 60 frames a second.
+VideoFormat DefaultVideoFormat(VideoKind kind);
+
 class VideoWriter {
 public:
     VideoWriter();
