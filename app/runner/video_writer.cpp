@@ -10,10 +10,16 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -47,6 +53,53 @@ std::string AvError(int code) {
     av_strerror(code, text, sizeof text);
     return text;
 }
+
+// Output buffered this much before it goes to the file.
+constexpr int kOutputBuffer = 256 * 1024;
+
+// The file under the muxer: written through a descriptor of its own so
+// that the start of every fragment (MP4) or cluster (Matroska) is known.
+// Everything before the last one begun is whole; when a write fails (a
+// full disk) the file is cut back to there, and ends with a whole
+// fragment or cluster that players read without complaint. The MP4 writer
+// marks where its fragments begin; the Matroska writer flushes after each
+// cluster, so there a write that does not go on from a full buffer begins
+// a cluster (or the trailer).
+struct OutputFile {
+    int fd = -1;
+    bool whole_after_flush = false;
+    bool last_was_full = false;
+    std::int64_t position = 0;
+    std::int64_t whole_up_to = 0;
+
+    static int Write(void* opaque, std::uint8_t* data, int size, AVIODataMarkerType type, std::int64_t) {
+        auto* file = static_cast<OutputFile*>(opaque);
+        if (type == AVIO_DATA_MARKER_SYNC_POINT || type == AVIO_DATA_MARKER_BOUNDARY_POINT ||
+            (file->whole_after_flush && !file->last_was_full))
+            file->whole_up_to = file->position;
+        file->last_was_full = size == kOutputBuffer;
+        int done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(file->fd, data + done, static_cast<std::size_t>(size - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return AVERROR(n < 0 ? errno : EIO);
+            done += static_cast<int>(n);
+            file->position += n;
+        }
+        return done;
+    }
+    static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
+        auto* file = static_cast<OutputFile*>(opaque);
+        if (whence & AVSEEK_SIZE) {
+            struct stat st {};
+            return fstat(file->fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : AVERROR(errno);
+        }
+        const off_t at = lseek(file->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+        if (at < 0) return AVERROR(errno);
+        file->position = at;
+        return at;
+    }
+};
 
 struct PacketFree {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
@@ -91,10 +144,15 @@ struct VideoWriter::Encoder {
     void DrainSound(bool all);
     void Fail(const std::string& what);
     bool Ok() const { return error.empty(); }
+    bool OpenFile();
+    // Flushes and closes the file; cut back to its last whole part when
+    // anything failed.
+    void CloseFile();
 
     VideoFormat format;
     std::string path;
     std::string error;
+    OutputFile output;
     AVFormatContext* mux = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;
@@ -131,9 +189,42 @@ VideoWriter::Encoder::~Encoder() {
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
     if (mux) {
-        if (mux->pb) avio_closep(&mux->pb);
+        CloseFile();
         avformat_free_context(mux);
     }
+}
+
+bool VideoWriter::Encoder::OpenFile() {
+    output.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (output.fd < 0) {
+        Fail(std::strerror(errno));
+        return false;
+    }
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kOutputBuffer));
+    mux->pb = buffer ? avio_alloc_context(buffer, kOutputBuffer, 1, &output, nullptr, nullptr, &OutputFile::Seek) : nullptr;
+    if (!mux->pb) {
+        av_free(buffer);
+        Fail("out of memory");
+        return false;
+    }
+    mux->pb->write_data_type = &OutputFile::Write;
+    output.whole_after_flush = format.kind == VideoKind::kLossless;
+    mux->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return true;
+}
+
+void VideoWriter::Encoder::CloseFile() {
+    if (mux->pb) {
+        avio_flush(mux->pb);
+        if (mux->pb->error < 0) Fail(AvError(mux->pb->error));
+        av_freep(&mux->pb->buffer);
+        avio_context_free(&mux->pb);
+    }
+    if (output.fd < 0) return;
+    // Should even the cut fail, players still read up to the broken end.
+    const bool cut = Ok() || ftruncate(output.fd, static_cast<off_t>(output.whole_up_to)) == 0;
+    if (::close(output.fd) != 0 || !cut) Fail(std::strerror(errno));
+    output.fd = -1;
 }
 
 void VideoWriter::Encoder::Fail(const std::string& what) {
@@ -156,14 +247,13 @@ bool VideoWriter::Encoder::Open(const std::string& file, const VideoFormat& f, s
         error_out = "cannot write " + path + ": this FFmpeg has no " + (lossless ? "Matroska" : "MP4") + " writer";
         return false;
     }
-    const int opened = avio_open(&mux->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (opened < 0) {
-        error_out = "cannot write " + path + ": " + AvError(opened);
+    if (!OpenFile()) {
+        error_out = error;
         return false;
     }
     if (!OpenVideo()) {
         error_out = error;
-        avio_closep(&mux->pb);
+        CloseFile();
         std::remove(path.c_str());
         return false;
     }
@@ -489,10 +579,7 @@ bool VideoWriter::Encoder::Finish(std::int64_t end) {
         if (status < 0) Fail(AvError(status));
     }
     finished = true;
-    if (mux->pb) {
-        const int status = avio_closep(&mux->pb);
-        if (status < 0) Fail(AvError(status));
-    }
+    CloseFile();
     return Ok();
 }
 

@@ -2,7 +2,8 @@
 // long as the run; the lossless kind's pictures are the screen shots' and
 // its sound the WAV recording's, exactly; the shared kind plays in
 // Debian's ffmpeg without a warning; a target that cannot be written gives
-// one line and, when the disk fills, a file that plays up to there.
+// one line and, when the disk fills, a file cut back to its last whole
+// part, which plays up to there.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -189,6 +190,8 @@ TEST(VideoFile, AnUnwritableTargetGivesOneLineAndAFullDiskAFileThatPlaysUpToTher
         EXPECT_EQ(v.streams.size(), 2u);
         EXPECT_GT(v.pictures.size(), 10u);
         EXPECT_GT(v.sound_frames, 44100u);
+        // Cut back to its last whole fragment or cluster: nothing to complain about.
+        EXPECT_EQ(RunCommand("ffmpeg -nostdin -v warning -i " + Quoted(video) + " -f null -").output, "");
     }
 }
 
