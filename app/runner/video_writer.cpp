@@ -299,6 +299,9 @@ bool VideoWriter::Encoder::OpenVideo() {
         av_opt_set(video->priv_data, "preset", "veryfast", 0);
         av_opt_set(video->priv_data, "crf", "18", 0);
     }
+    // As many threads as the host has cores: the machine itself costs
+    // little beside the encoder.
+    video->thread_count = 0;
     if (mux->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int status = avcodec_open2(video, codec, nullptr);
     if (status < 0) {
