@@ -134,6 +134,9 @@ struct VideoWriter::Encoder {
     void Sound(int rate_hz, int channels, const std::int16_t* samples, std::size_t frames, std::int64_t at);
     bool Finish(std::int64_t end);
 
+    // Time has come to `at`: the constant-rate frames before it are due,
+    // and a silent track when the card has said nothing for long.
+    void Reach(std::int64_t at);
     // Constant-rate frames before `at` with the picture held now.
     void EmitFramesBefore(std::int64_t at);
     // One lossless frame of the picture held now, from `at` on.
@@ -483,7 +486,7 @@ void VideoWriter::Encoder::EmitFrameAt(std::int64_t at) {
 
 void VideoWriter::Encoder::Show(const std::uint32_t* pixels, std::int64_t at) {
     if (!Ok() || finished) return;
-    Advance(at);
+    Reach(at);
     const int status = av_frame_make_writable(picture);
     if (status < 0) {
         Fail(AvError(status));
@@ -504,12 +507,16 @@ void VideoWriter::Encoder::Show(const std::uint32_t* pixels, std::int64_t at) {
     holding = true;
 }
 
-void VideoWriter::Encoder::Advance(std::int64_t at) {
-    if (!Ok() || finished) return;
+void VideoWriter::Encoder::Reach(std::int64_t at) {
     latest = std::max(latest, at);
     if (!header_written && at >= kWaitForSound && !audio) StartSound(kSilentRate, kSilentChannels, at);
     if (format.kind == VideoKind::kShared) EmitFramesBefore(at);
-    else if (holding && at - last_emitted >= kStillRepeat) EmitFrameAt(at);
+}
+
+void VideoWriter::Encoder::Advance(std::int64_t at) {
+    if (!Ok() || finished) return;
+    Reach(at);
+    if (format.kind == VideoKind::kLossless && holding && at - last_emitted >= kStillRepeat) EmitFrameAt(at);
 }
 
 void VideoWriter::Encoder::Sound(int rate_hz, int channels, const std::int16_t* samples, std::size_t frames,
