@@ -82,7 +82,9 @@ TEST(VideoFile, LosslessHoldsTheShotsAndTheRecordingExactly) {
     const auto run = RunCommand("(" + command + " >/dev/null)");
     ASSERT_EQ(run.status, 0) << run.output;
 
-    const auto v = ProbeVideo(video, true);
+    std::vector<double> shot_times;
+    for (const auto& s : shots) shot_times.push_back(static_cast<double>(s.at) / pc::kSecond);
+    const auto v = ProbeVideo(video, shot_times);
     ASSERT_TRUE(v.opened);
     ASSERT_EQ(v.streams.size(), 2u);
     EXPECT_TRUE(v.streams[0].video);
@@ -103,21 +105,19 @@ TEST(VideoFile, LosslessHoldsTheShotsAndTheRecordingExactly) {
     EXPECT_NEAR(v.sound_end, 10.0, kRetracePeriod);
 
     runner::SharpScaler scaler;
-    for (const auto& s : shots) {
+    for (std::size_t k = 0; k < std::size(shots); ++k) {
+        const auto& s = shots[k];
         SCOPED_TRACE(s.png.filename().string());
         const Image shot = ReadPng(s.png.string());
         ASSERT_EQ(shot.width, s.width);
-        // The picture shown at the shot's time: the last one from then or before.
-        const double at = static_cast<double>(s.at) / pc::kSecond;
-        const auto shown = std::find_if(v.pictures.rbegin(), v.pictures.rend(), [&](const auto& p) { return p.at <= at; });
-        ASSERT_NE(shown, v.pictures.rend());
         // Mode 13h doubled both ways; text mode through the sharp scaler.
         std::vector<std::uint32_t> expected(640 * 400);
         scaler.Configure(shot.width, shot.height, 640, 400);
         scaler.Scale(shot.pixels.data(), 0, 400, expected.data(), 640);
-        ASSERT_EQ(shown->pixels.size(), expected.size());
+        const auto& shown = v.shown[k].pixels;
+        ASSERT_EQ(shown.size(), expected.size());
         std::size_t differ = 0;
-        for (std::size_t i = 0; i < expected.size(); ++i) differ += (shown->pixels[i] & 0xFFFFFF) != expected[i];
+        for (std::size_t i = 0; i < expected.size(); ++i) differ += (shown[i] & 0xFFFFFF) != expected[i];
         EXPECT_EQ(differ, 0u);
     }
 }
@@ -135,7 +135,7 @@ TEST(VideoFile, SharedHasTheAskedSizeAndRateAndPlaysWithoutWarnings) {
         const auto video = dir.path / "run.mp4";
         const auto run = RunCommand("(" + Tavren() + " --until 3 " + c.options + " --video " + Quoted(video) + " >/dev/null)");
         ASSERT_EQ(run.status, 0) << run.output;
-        const auto v = ProbeVideo(video, false);
+        const auto v = ProbeVideo(video);
         ASSERT_TRUE(v.opened);
         ASSERT_EQ(v.streams.size(), 2u);
         EXPECT_EQ(v.streams[0].codec, "h264");
@@ -145,7 +145,7 @@ TEST(VideoFile, SharedHasTheAskedSizeAndRateAndPlaysWithoutWarnings) {
         EXPECT_EQ(v.streams[1].codec, "aac");
         EXPECT_EQ(v.decode_errors, 0);
         const double frame = 1.0 / c.fps;
-        EXPECT_EQ(v.pictures.size(), static_cast<std::size_t>(3 * c.fps));
+        EXPECT_EQ(v.picture_times.size(), static_cast<std::size_t>(3 * c.fps));
         EXPECT_NEAR(v.video_end, 3.0, frame);
         EXPECT_NEAR(v.sound_end, 3.0, frame);
 
@@ -185,10 +185,10 @@ TEST(VideoFile, AnUnwritableTargetGivesOneLineAndAFullDiskAFileThatPlaysUpToTher
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(Lines(run.output), 1u) << run.output;
         EXPECT_NE(run.output.find("cannot write " + video.string()), std::string::npos) << run.output;
-        const auto v = ProbeVideo(video, false);
+        const auto v = ProbeVideo(video);
         ASSERT_TRUE(v.opened);
         EXPECT_EQ(v.streams.size(), 2u);
-        EXPECT_GT(v.pictures.size(), 10u);
+        EXPECT_GT(v.picture_times.size(), 10u);
         EXPECT_GT(v.sound_frames, 44100u);
         // Cut back to its last whole fragment or cluster: nothing to complain about.
         EXPECT_EQ(RunCommand("ffmpeg -nostdin -v warning -i " + Quoted(video) + " -f null -").output, "");

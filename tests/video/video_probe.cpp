@@ -4,10 +4,10 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 namespace video_test {
@@ -23,18 +23,30 @@ struct Decoder {
 
 double Seconds(std::int64_t t, AVRational base) { return static_cast<double>(t) * av_q2d(base); }
 
-void Take(const Decoder& d, const AVFrame* frame, bool pixels, ProbedVideo& out) {
+// RGB pictures as they are, others converted as a player shows them.
+std::vector<std::uint32_t> Pixels(const AVFrame* frame) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(frame->width) * static_cast<std::size_t>(frame->height));
+    std::uint8_t* planes[1] = {reinterpret_cast<std::uint8_t*>(pixels.data())};
+    const int stride[1] = {frame->width * 4};
+    SwsContext* convert = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+                                         frame->height, AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
+    if (convert) sws_scale(convert, frame->data, frame->linesize, 0, frame->height, planes, stride);
+    sws_freeContext(convert);
+    return pixels;
+}
+
+void Take(const Decoder& d, const AVFrame* frame, const std::vector<double>& shown_at, ProbedVideo& out) {
     if (d.video) {
-        ProbedPicture p;
-        p.at = Seconds(frame->best_effort_timestamp, d.time_base);
-        if (pixels && frame->format == AV_PIX_FMT_BGR0) {
-            p.pixels.resize(static_cast<std::size_t>(frame->width) * static_cast<std::size_t>(frame->height));
-            for (int y = 0; y < frame->height; ++y)
-                std::memcpy(&p.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame->width)],
-                            frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0],
-                            static_cast<std::size_t>(frame->width) * 4);
+        // Pictures come in time order: this one is shown at every time
+        // asked for from its own on, until a later one takes over.
+        const double at = Seconds(frame->best_effort_timestamp, d.time_base);
+        out.picture_times.push_back(at);
+        std::vector<std::uint32_t> pixels;
+        for (std::size_t i = 0; i < shown_at.size(); ++i) {
+            if (shown_at[i] < at) continue;
+            if (pixels.empty()) pixels = Pixels(frame);
+            out.shown[i] = {at, pixels};
         }
-        out.pictures.push_back(std::move(p));
         return;
     }
     if (out.sound_frames == 0) out.sound_start = Seconds(frame->best_effort_timestamp, d.time_base);
@@ -44,17 +56,18 @@ void Take(const Decoder& d, const AVFrame* frame, bool pixels, ProbedVideo& out)
     out.sound.insert(out.sound.end(), s, s + static_cast<std::size_t>(frame->nb_samples) * static_cast<std::size_t>(frame->ch_layout.nb_channels));
 }
 
-void Drain(Decoder& d, AVFrame* frame, bool pixels, ProbedVideo& out) {
+void Drain(Decoder& d, AVFrame* frame, const std::vector<double>& shown_at, ProbedVideo& out) {
     while (avcodec_receive_frame(d.context, frame) == 0) {
-        Take(d, frame, pixels, out);
+        Take(d, frame, shown_at, out);
         av_frame_unref(frame);
     }
 }
 
 }  // namespace
 
-ProbedVideo ProbeVideo(const std::filesystem::path& path, bool pixels) {
+ProbedVideo ProbeVideo(const std::filesystem::path& path, const std::vector<double>& shown_at) {
     ProbedVideo out;
+    out.shown.resize(shown_at.size());
     // A file cut short is read as far as it goes, without the library's
     // complaints about the rest.
     av_log_set_level(AV_LOG_QUIET);
@@ -103,14 +116,14 @@ ProbedVideo ProbeVideo(const std::filesystem::path& path, bool pixels) {
         Decoder& d = *decoders[static_cast<std::size_t>(packet->stream_index)];
         if (d.context) {
             if (avcodec_send_packet(d.context, packet) < 0) ++out.decode_errors;
-            Drain(d, frame, pixels, out);
+            Drain(d, frame, shown_at, out);
         }
         av_packet_unref(packet);
     }
     for (auto& d : decoders) {
         if (!d->context) continue;
         avcodec_send_packet(d->context, nullptr);
-        Drain(*d, frame, pixels, out);
+        Drain(*d, frame, shown_at, out);
     }
     if (out.sound_end == 0 && !decoders.empty()) {
         for (std::size_t i = 0; i < out.streams.size(); ++i)

@@ -21,13 +21,16 @@ struct ProbedStream {
 
 struct ProbedPicture {
     double at = 0;  // seconds
-    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, when asked for
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, as a player shows it
 };
 
 struct ProbedVideo {
     bool opened = false;
     std::vector<ProbedStream> streams;
-    std::vector<ProbedPicture> pictures;
+    std::vector<double> picture_times;  // seconds, every picture's
+    // The picture shown at each of the times asked for: the last one from
+    // then or before (empty when none was).
+    std::vector<ProbedPicture> shown;
     double video_end = 0;  // seconds: where the picture stream ends
     double sound_start = 0;
     // Seconds: where the sound stream ends, by the container's account
@@ -39,7 +42,6 @@ struct ProbedVideo {
     int decode_errors = 0;
 };
 
-// With `pixels` each picture is kept (it must decode to 0RGB words).
-ProbedVideo ProbeVideo(const std::filesystem::path& path, bool pixels);
+ProbedVideo ProbeVideo(const std::filesystem::path& path, const std::vector<double>& shown_at = {});
 
 }  // namespace video_test
