@@ -10,11 +10,6 @@
 
 namespace runner {
 
-namespace {
-// How often the headless progress line looks at the wall clock.
-constexpr pc::VirtualTime kProgressEvery = 100 * pc::kMillisecond;
-}  // namespace
-
 std::filesystem::path DefaultDataDir(const char* argv0) {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -60,7 +55,6 @@ Session::~Session() {
         std::string ignored;
         video_.Stop(ignored);
     }
-    progress_timer_.reset();
     key_timer_.reset();
     shot_timer_.reset();
     demo_.reset();
@@ -79,16 +73,12 @@ bool Session::Prepare(const std::filesystem::path& default_data_dir, std::string
         audio_.Add(&wav_);
     }
     if (!options_.video_path.empty()) {
-        if (!video_.Start(*machine_, options_.video_path, options_.video, error)) return false;
-        audio_.Add(&video_);
         if (options_.headless) {
             progress_ = std::make_unique<VideoProgress>(options_.video_path);
-            progress_timer_ = std::make_unique<pc::Timer>(machine_->scheduler, [this](pc::VirtualTime t) {
-                progress_->Update(t);
-                progress_timer_->Arm(t + kProgressEvery);
-            });
-            progress_timer_->Arm(kProgressEvery);
+            video_.SetProgress([this](pc::VirtualTime done) { progress_->Update(done); });
         }
+        if (!video_.Start(*machine_, options_.video_path, options_.video, error)) return false;
+        audio_.Add(&video_);
     }
     if (!audio_.Empty()) machine_->SetAudioSink(&audio_);
     auto& keys = options_.keys;
@@ -147,7 +137,6 @@ void Session::TakeShot(const ShotRequest& shot) {
 
 void Session::FinishVideo() {
     if (!video_.Recording()) return;
-    progress_timer_.reset();
     std::string error;
     if (video_.Stop(error)) {
         if (progress_) progress_->Done(video_.Length());

@@ -62,7 +62,6 @@ private:
     SoundFileWriter wav_;
     VideoRecorder video_;
     std::unique_ptr<VideoProgress> progress_;
-    std::unique_ptr<pc::Timer> progress_timer_;
     AudioFanOut audio_;
     std::unique_ptr<pc::Timer> key_timer_;
     std::unique_ptr<pc::Timer> shot_timer_;

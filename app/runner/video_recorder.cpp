@@ -134,11 +134,16 @@ void VideoRecorder::Work() {
         }
         switch (job.kind) {
         case JobKind::kPicture:
-            if (writer_.Failed()) break;
-            Scale(job);
-            writer_.Show(scaled_.data(), job.at);
+            if (!writer_.Failed()) {
+                Scale(job);
+                writer_.Show(scaled_.data(), job.at);
+            }
+            if (progress_) progress_(job.at);
             break;
-        case JobKind::kAdvance: writer_.Advance(job.at); break;
+        case JobKind::kAdvance:
+            writer_.Advance(job.at);
+            if (progress_) progress_(job.at);
+            break;
         case JobKind::kSound:
             writer_.Sound(job.rate_hz, job.channels, job.samples.data(), job.samples.size() / static_cast<std::size_t>(job.channels),
                           job.at);

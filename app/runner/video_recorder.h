@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,9 @@ public:
     // now; the machine's audio must be passed on to Write. False with
     // `error` when the file cannot be written.
     bool Start(pc::Machine& machine, const std::string& path, const VideoFormat& format, std::string& error);
+    // Called on the encoder's thread with the time written so far, after
+    // each picture or retrace that passed.
+    void SetProgress(std::function<void(pc::VirtualTime)> progress) { progress_ = std::move(progress); }
     bool Recording() const { return machine_ != nullptr; }
     void Write(int rate_hz, int channels, const std::int16_t* samples, std::size_t frames) override;
     // Ends the recording at the machine's now. False with `error` when the
@@ -72,6 +76,7 @@ private:
     std::unique_ptr<FrameGrabber> grabber_;
 
     // The worker's own.
+    std::function<void(pc::VirtualTime)> progress_;
     VideoWriter writer_;
     SharpScaler scaler_;
     std::vector<std::uint32_t> scaled_;
