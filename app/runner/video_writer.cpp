@@ -10,20 +10,15 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <vector>
 
 #include "app/runner/sound_file.h"
+#include "app/runner/video_output_file.h"
 
 namespace runner {
 
@@ -53,53 +48,6 @@ std::string AvError(int code) {
     av_strerror(code, text, sizeof text);
     return text;
 }
-
-// Output buffered this much before it goes to the file.
-constexpr int kOutputBuffer = 256 * 1024;
-
-// The file under the muxer: written through a descriptor of its own so
-// that the start of every fragment (MP4) or cluster (Matroska) is known.
-// Everything before the last one begun is whole; when a write fails (a
-// full disk) the file is cut back to there, and ends with a whole
-// fragment or cluster that players read without complaint. The MP4 writer
-// marks where its fragments begin; the Matroska writer flushes after each
-// cluster, so there a write that does not go on from a full buffer begins
-// a cluster (or the trailer).
-struct OutputFile {
-    int fd = -1;
-    bool whole_after_flush = false;
-    bool last_was_full = false;
-    std::int64_t position = 0;
-    std::int64_t whole_up_to = 0;
-
-    static int Write(void* opaque, std::uint8_t* data, int size, AVIODataMarkerType type, std::int64_t) {
-        auto* file = static_cast<OutputFile*>(opaque);
-        if (type == AVIO_DATA_MARKER_SYNC_POINT || type == AVIO_DATA_MARKER_BOUNDARY_POINT ||
-            (file->whole_after_flush && !file->last_was_full))
-            file->whole_up_to = file->position;
-        file->last_was_full = size == kOutputBuffer;
-        int done = 0;
-        while (done < size) {
-            const ssize_t n = ::write(file->fd, data + done, static_cast<std::size_t>(size - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return AVERROR(n < 0 ? errno : EIO);
-            done += static_cast<int>(n);
-            file->position += n;
-        }
-        return done;
-    }
-    static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
-        auto* file = static_cast<OutputFile*>(opaque);
-        if (whence & AVSEEK_SIZE) {
-            struct stat st {};
-            return fstat(file->fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : AVERROR(errno);
-        }
-        const off_t at = lseek(file->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-        if (at < 0) return AVERROR(errno);
-        file->position = at;
-        return at;
-    }
-};
 
 struct PacketFree {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
@@ -155,7 +103,7 @@ struct VideoWriter::Encoder {
     VideoFormat format;
     std::string path;
     std::string error;
-    OutputFile output;
+    VideoOutputFile output;
     AVFormatContext* mux = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;
@@ -198,36 +146,20 @@ VideoWriter::Encoder::~Encoder() {
 }
 
 bool VideoWriter::Encoder::OpenFile() {
-    output.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (output.fd < 0) {
-        Fail(std::strerror(errno));
+    std::string why;
+    if (!output.Open(path, format.kind == VideoKind::kLossless, why)) {
+        Fail(why);
         return false;
     }
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kOutputBuffer));
-    mux->pb = buffer ? avio_alloc_context(buffer, kOutputBuffer, 1, &output, nullptr, nullptr, &OutputFile::Seek) : nullptr;
-    if (!mux->pb) {
-        av_free(buffer);
-        Fail("out of memory");
-        return false;
-    }
-    mux->pb->write_data_type = &OutputFile::Write;
-    output.whole_after_flush = format.kind == VideoKind::kLossless;
+    mux->pb = output.Context();
     mux->flags |= AVFMT_FLAG_CUSTOM_IO;
     return true;
 }
 
 void VideoWriter::Encoder::CloseFile() {
-    if (mux->pb) {
-        avio_flush(mux->pb);
-        if (mux->pb->error < 0) Fail(AvError(mux->pb->error));
-        av_freep(&mux->pb->buffer);
-        avio_context_free(&mux->pb);
-    }
-    if (output.fd < 0) return;
-    // Should even the cut fail, players still read up to the broken end.
-    const bool cut = Ok() || ftruncate(output.fd, static_cast<off_t>(output.whole_up_to)) == 0;
-    if (::close(output.fd) != 0 || !cut) Fail(std::strerror(errno));
-    output.fd = -1;
+    mux->pb = nullptr;
+    std::string why;
+    if (!output.Close(!Ok(), why)) Fail(why);
 }
 
 void VideoWriter::Encoder::Fail(const std::string& what) {
