@@ -134,13 +134,13 @@ void VideoRecorder::Work() {
         }
         switch (job.kind) {
         case JobKind::kPicture:
-            if (!writer_.Failed()) {
-                Scale(job);
-                writer_.Show(scaled_.data(), job.at);
-            }
+            if (writer_.Failed()) break;  // the failure is told at the end, progress is not
+            Scale(job);
+            writer_.Show(scaled_.data(), job.at);
             if (progress_) progress_(job.at);
             break;
         case JobKind::kAdvance:
+            if (writer_.Failed()) break;
             writer_.Advance(job.at);
             if (progress_) progress_(job.at);
             break;
