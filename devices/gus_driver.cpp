@@ -44,7 +44,8 @@ void EndSampleOnVoice(std::uint8_t v) {
     GusWrite8(0x00, 0);
     GusDelay();
     GusWrite8(0x00, 0);
-    GusRampVolume(0, 0x20);
+    // With the roll-over bit kept the voice plays its last bytes as it fades.
+    GusRampVolume(0, static_cast<std::uint8_t>(0x20 | GusRollOver(v)));
 }
 
 void ServiceVoices() {

@@ -29,7 +29,18 @@ struct VoiceScratch {
 };
 VoiceScratch Scratch;
 
-void ResetVoiceState() { Scratch = VoiceScratch{}; }
+// Voices playing a sample without loop. The roll-over bit lives in the
+// volume control but belongs to the wave: the chip tests the end address on
+// every update of a running voice with the bits as they are then, so every
+// ramp on such a voice keeps the bit, or the voice would stop at its early
+// end instead of playing its last bytes. Kept here rather than read back
+// from the card: the handler spends no port access on it.
+std::uint32_t RollOverVoices = 0;
+
+void ResetVoiceState() {
+    Scratch = VoiceScratch{};
+    RollOverVoices = 0;
+}
 TAVREN_STATE_RESET(ResetVoiceState);
 
 constexpr std::uint16_t kRampFloor = 0x040;
@@ -93,6 +104,8 @@ void GusWriteAddress(std::uint8_t high_register, std::uint32_t address) {
     GusWrite16(static_cast<std::uint8_t>(high_register + 1), static_cast<std::uint16_t>((address & 0x7F) << 9));
 }
 
+std::uint8_t GusRollOver(std::uint8_t voice) { return voice < 32 && (RollOverVoices >> voice & 1u) ? 0x04 : 0; }
+
 std::uint16_t GusVolumeValue(std::uint8_t volume, std::uint8_t global) {
     const unsigned index = std::min(64u, (static_cast<unsigned>(volume) * global) >> 6);
     return GusVolumeTable[index];
@@ -136,12 +149,16 @@ void GusUpdateVoices(ModuleRecord* module) {
         GusSelectVoice(static_cast<std::uint8_t>(c));
         if (flags & UpdRestart) {
             // The flags stay for GusTriggerVoice, which runs at the ramp's end.
-            GusRampVolume(0, 0x20);
+            GusRampVolume(0, static_cast<std::uint8_t>(0x20 | GusRollOver(static_cast<std::uint8_t>(c))));
         } else {
-            if (flags & UpdVolume) {
+            // A voice whose sample has ended is ramping down to the interrupt
+            // that stops it: a new ramp would replace that one, and the voice
+            // would hold its last byte (or play on through card memory) at
+            // the new volume. The change waits; the stop drops it.
+            if ((flags & UpdVolume) && !(flags & UpdVoiceEnded)) {
                 flags &= static_cast<std::uint8_t>(~UpdVolume);
                 ch.updateFlags = flags;
-                GusRampVolume(GusVolumeValue(ch.outVolume, module->globalVolume), 0);
+                GusRampVolume(GusVolumeValue(ch.outVolume, module->globalVolume), GusRollOver(static_cast<std::uint8_t>(c)));
             }
             if (flags & UpdPeriod) {
                 flags &= static_cast<std::uint8_t>(~UpdPeriod);
@@ -171,6 +188,7 @@ void GusTriggerVoice(std::uint8_t voice, ModuleRecord* module) {
     GusWrite8(0x00, 3);
     GusWrite16(0x0A, 0);
     GusWrite16(0x0B, 0);
+    RollOverVoices &= ~(1u << (voice & 31));
     if (module == nullptr || ChannelArray == nullptr || voice >= kChannelCount) return;
     ChannelRecord& ch = ChannelArray[voice];
     ch.voiceActive = 0;
@@ -180,6 +198,7 @@ void GusTriggerVoice(std::uint8_t voice, ModuleRecord* module) {
         bool started = false;
         if (const std::uint8_t* header = FindInstrument(module, ch.instrument)) started = StartSample(module, header, ch.sampleOffset);
         if (started) ch.voiceActive = 1;
+        if (started && !(Scratch.control & 0x08)) RollOverVoices |= 1u << voice;
         if (started || (flags & UpdVolume)) {
             // Roll-over lets a sample without loop sail past its early end
             // with an interrupt instead of stopping there.

@@ -4,7 +4,9 @@
 // off: a sounding voice first ramps down to silence with the ramp-end
 // interrupt on, and only that interrupt stops, reprograms and ramps it up
 // again (GusTriggerVoice). A sample without loop ends 128 bytes early; the
-// wave-table interrupt there ramps the voice down over its last bytes.
+// wave-table interrupt there ramps the voice down over its last bytes, which
+// it plays because its roll-over bit stays set, and no volume change may
+// replace that ramp.
 //
 // Voice registers written:
 //
@@ -21,7 +23,8 @@
 //   0x0C       pan 0..15
 //   0x0D       volume control: b0 stopped, b1 stop, b2 roll-over, b5 IRQ at
 //              the ramp's end, b6 down. Used: 3 stop, 0 or 4 plain, 0x20
-//              with end IRQ, each with b6 for a ramp down
+//              with end IRQ, each with b6 for a ramp down; on a voice playing
+//              a sample without loop every ramp has b2 (GusRollOver)
 #include <cstdint>
 
 #include "music/music.h"
@@ -33,6 +36,9 @@ void GusUpdateVoices(ModuleRecord* module);
 void GusTriggerVoice(std::uint8_t voice, ModuleRecord* module);
 void GusRampVolume(std::uint16_t target, std::uint8_t control);
 std::uint16_t GusVolumeValue(std::uint8_t volume, std::uint8_t global);
+// The roll-over bit (0x04) every ramp on `voice` keeps: set while the voice
+// plays a sample without loop.
+std::uint8_t GusRollOver(std::uint8_t voice);
 std::uint16_t GusFrequencyValue(std::uint32_t hz);
 std::uint32_t GusAddress16(std::uint32_t address);
 // Writes a DRAM address to a pair of voice address registers (0x02, 0x04 or 0x0A).

@@ -11,7 +11,7 @@
 
 struct MixVoice {
     const std::uint8_t* position;   // the byte the next output sample reads
-    const std::uint8_t* endLimit;   // loop: start + loop end - 1; one-shot: start + length - 1
+    const std::uint8_t* endLimit;   // loop: start + loop end (the first byte after it); one-shot: start + length - 1
     std::uint32_t loopLength;       // loop end - loop begin; 0 for a one-shot
     std::uint32_t stepFraction;     // 16.16: fraction of the step in the upper 16 bits
     std::uint32_t stepInteger;      // whole source bytes per output sample
@@ -25,6 +25,14 @@ inline constexpr std::uint32_t kMixVolumeRows = 65;
 inline constexpr std::uint32_t kMixVolumeTableSize = kMixVolumeRows * 256;  // 16,640 bytes
 inline constexpr std::uint32_t kMixOutputTableSize = 2048;
 inline constexpr std::int16_t kMixRestValue = 1024;
+
+// A looping voice at or past its loop end goes back by whole loop lengths:
+// the same as stepping back one loop at a time, so it lands inside the loop.
+inline void MixFoldIntoLoop(MixVoice& voice) {
+    if (voice.position < voice.endLimit) return;
+    const auto excess = static_cast<std::uint32_t>(voice.position - voice.endLimit);
+    voice.position -= (excess / voice.loopLength + 1) * voice.loopLength;
+}
 
 // --- mixer state ---
 extern MixVoice MixVoices[kChannelCount];

@@ -38,14 +38,16 @@ void MixLoopingVoice(MixVoice& voice, std::uint32_t count) {
     std::uint32_t remaining = count;
     std::uint32_t i = 0;
     while (remaining != 0) {
-        if (voice.position >= voice.endLimit) {
-            // Back by whole loop lengths: the same as stepping back one at a time.
-            const auto excess = static_cast<std::uint32_t>(voice.position - voice.endLimit);
-            voice.position -= (excess / voice.loopLength + 1) * voice.loopLength;
-        }
+        MixFoldIntoLoop(voice);
+        // Output samples until the position reaches the loop end, rounded
+        // up, less what the position fraction has already covered (rounded
+        // up too): every byte read lies inside the loop, even the last one
+        // of the stretch, so the loop plays exactly loop begin .. loop end - 1.
         const auto distance = static_cast<std::uint64_t>(voice.endLimit - voice.position);
-        const std::uint64_t product = distance * voice.inverseStep;
-        std::uint64_t n = product / 65536 + (product % 65536 != 0 ? 1 : 0);  // rounded up
+        const std::uint64_t inverse = voice.inverseStep;
+        const std::uint64_t covered = ((voice.positionFraction >> 16) * inverse + 65535) / 65536;
+        const std::uint64_t product = distance * inverse - covered;
+        std::uint64_t n = product / 65536 + (product % 65536 != 0 ? 1 : 0);
         n = std::clamp<std::uint64_t>(n, 1, remaining);
         const auto stretch = static_cast<std::uint32_t>(n);
         MixStretch(voice, MixAccumulator + i, stretch);

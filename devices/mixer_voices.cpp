@@ -29,12 +29,8 @@ bool RestartVoice(const ModuleRecord* module, std::uint8_t instrument, std::uint
     voice.sounding = 1;
     if (view.loop && view.loopEnd > view.loopStart) {
         voice.loopLength = view.loopEnd - view.loopStart;
-        voice.endLimit = start + view.loopEnd - 1;
-        if (voice.position > voice.endLimit) {
-            // Back into the loop by whole loop lengths.
-            const auto excess = static_cast<std::uint32_t>(voice.position - voice.endLimit);
-            voice.position -= (excess + voice.loopLength - 1) / voice.loopLength * voice.loopLength;
-        }
+        voice.endLimit = start + view.loopEnd;
+        MixFoldIntoLoop(voice);
     } else {
         voice.loopLength = 0;
         voice.endLimit = start + view.length - 1;

@@ -20,8 +20,12 @@ bool StepWave(Gf1Voice& v) {
     const bool roll_over = (v.volumeControl & 0x04) != 0;
     bool hit = false;
     std::uint32_t overshoot = 0;
-    // The boundary test is made every frame: a voice that rolls over past
-    // its end keeps raising the IRQ while it is enabled.
+    // The boundary test is made every frame with the control bits as they
+    // are then: a voice that rolls over past its end keeps raising the IRQ
+    // while it is enabled, and stops at once, parked at its end, when the
+    // roll-over bit is cleared there (as the chip does; a driver that wants
+    // the bytes after the end played keeps the bit in every volume control
+    // it writes).
     if (!(v.control & 0x40)) {
         v.position = (v.position + step) & Gf1Voice::kPositionMask;
         hit = v.position >= v.end;

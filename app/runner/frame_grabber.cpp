@@ -10,8 +10,8 @@ namespace runner {
 bool BlinkOn(std::int64_t t) { return (pc::Vga::FrameAt(t) / 16) % 2 == 0; }
 
 runner::Picture FrameGrabber::Capture(const pc::Machine& machine, std::int64_t now) const {
-    if (machine.vga.Mode() == pc::VideoMode::kGraphics320x200) return runner::CaptureGraphics(machine);
-    if (font_) return runner::CaptureText(machine, *font_, true, BlinkOn(now));
+    if (machine.vga.Mode() == pc::VideoMode::kGraphics320x200) return CaptureGraphics(machine);
+    if (font_) return CaptureText(machine, *font_, true, BlinkOn(now));
     return runner::Picture{720, 400, std::vector<std::uint32_t>(720 * 400, 0)};
 }
 

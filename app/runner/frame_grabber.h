@@ -19,7 +19,7 @@ namespace runner {
 class FrameGrabber {
 public:
     // The font for text mode; without one, text mode shows a black screen.
-    explicit FrameGrabber(std::optional<runner::VgaFont> font) : font_(std::move(font)) {}
+    explicit FrameGrabber(std::optional<VgaFont> font) : font_(std::move(font)) {}
 
     // Takes the picture at virtual time `now`. True when it changed; then
     // `first_row`..`last_row` are the rows that differ (all rows when the
@@ -33,7 +33,7 @@ public:
 
 private:
 
-    std::optional<runner::VgaFont> font_;
+    std::optional<VgaFont> font_;
     std::vector<std::uint8_t> inputs_;  // mode, blink phase, DAC, memory the picture was made from
     std::vector<std::uint8_t> scratch_;
     runner::Picture picture_;

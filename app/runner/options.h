@@ -6,17 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/key_names.h"
-#include "app/runner/sound_file.h"
+#include "app/runner/key_script.h"
+#include "app/runner/sound_format.h"
 #include "app/runner/video_writer.h"
 #include "pc/virtual_time.h"
 
 namespace runner {
-
-struct KeyEvent {
-    pc::VirtualTime at = 0;
-    BiosKey key{};
-};
 
 struct ShotRequest {
     pc::VirtualTime at = 0;
@@ -51,10 +46,6 @@ struct RunnerOptions {
 // Parses argv[1..]; on a bad option returns nullopt and sets `error` to a
 // one-line message.
 std::optional<RunnerOptions> ParseRunnerOptions(const std::vector<std::string>& args, std::string& error);
-// "T:KEY,T:KEY,...": T in seconds.
-std::optional<std::vector<KeyEvent>> ParseKeyScript(const std::string& script, std::string& error);
-// Seconds as a decimal number ("12", "2.5") to virtual time.
-std::optional<pc::VirtualTime> ParseSeconds(const std::string& text);
 
 std::string RunnerHelpText(const std::string& program_name);
 

@@ -1,12 +1,7 @@
 #include "app/runner/screen_capture.h"
 
-#include <png.h>
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <numeric>
 
 #include "app/runner/cp437.h"
 #include "pc/machine.h"
@@ -27,26 +22,17 @@ constexpr std::uint32_t kTextCells = 80 * 25;
 
 }  // namespace
 
-std::optional<VgaFont> LoadPsfFont(const std::string& path, std::string& error) {
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot open font " + path;
-        return std::nullopt;
-    }
-    std::uint8_t header[4] = {};
+std::optional<VgaFont> VgaFontFromPsf(const std::uint8_t* data, std::size_t size, const std::string& name,
+                                      std::string& error) {
     VgaFont font;
-    const int got_header = gzread(f, header, 4);
-    const bool psf1 = got_header == 4 && header[0] == 0x36 && header[1] == 0x04 && header[3] == 16;
-    const int got = psf1 ? gzread(f, font.rows.data(), static_cast<unsigned>(font.rows.size())) : 0;
-    gzclose(f);
-    if (!psf1 || got != static_cast<int>(font.rows.size())) {
-        error = path + " is not a PSF1 font of 8x16 glyphs";
+    const bool psf1 = size >= 4 && data[0] == 0x36 && data[1] == 0x04 && data[3] == 16;
+    if (!psf1 || size - 4 < font.rows.size()) {
+        error = name + " is not a PSF1 font of 8x16 glyphs";
         return std::nullopt;
     }
+    std::memcpy(font.rows.data(), data + 4, font.rows.size());
     return font;
 }
-
-std::optional<VgaFont> LoadSystemVgaFont(std::string& error) { return LoadPsfFont(kSystemVgaFontPath, error); }
 
 Picture CaptureGraphics(const pc::Machine& machine) {
     Picture p{320, 200, std::vector<std::uint32_t>(320 * 200)};
@@ -79,51 +65,6 @@ Picture CaptureText(const pc::Machine& machine, const VgaFont& font, bool nine_d
         }
     }
     return p;
-}
-
-bool WritePng(const Picture& picture, const std::string& path, std::string& error, bool aspect_4_3) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "cannot write " + path;
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        error = "PNG encoding failed for " + path;
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (aspect_4_3) {
-        // Pixels per unit along x and y: a w x h picture fills 4:3 when
-        // x : y = 3w : 4h (320 x 200: 6 : 5, pixels 5/6 as wide as tall).
-        const png_uint_32 x = 3u * static_cast<png_uint_32>(picture.width);
-        const png_uint_32 y = 4u * static_cast<png_uint_32>(picture.height);
-        const png_uint_32 common = std::gcd(x, y);
-        png_set_pHYs(png, info, x / common, y / common, PNG_RESOLUTION_UNKNOWN);
-    }
-    png_write_info(png, info);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width) * 3);
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            const std::uint32_t px = picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
-            row[static_cast<std::size_t>(x) * 3 + 0] = static_cast<std::uint8_t>(px >> 16);
-            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<std::uint8_t>(px >> 8);
-            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<std::uint8_t>(px);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
 }
 
 bool TextScreenDrawn(const pc::Machine& machine) {

@@ -25,6 +25,10 @@ struct VgaFont {
     std::array<std::uint8_t, 256 * 16> rows{};
 };
 
+// A PSF1 font with 256 glyphs of 8x16 from its bytes; `name` is for the
+// error message.
+std::optional<VgaFont> VgaFontFromPsf(const std::uint8_t* data, std::size_t size, const std::string& name,
+                                      std::string& error);
 // Reads a PSF1 font with 256 glyphs of 8x16 (gzip-compressed or not).
 std::optional<VgaFont> LoadPsfFont(const std::string& path, std::string& error);
 // The code-page-437 font from Debian's console-data package.

@@ -11,6 +11,7 @@
 
 #include "app/runner/audio_fan_out.h"
 #include "app/runner/demo_script.h"
+#include "app/runner/machine_config.h"
 #include "app/runner/options.h"
 #include "app/runner/program_run.h"
 #include "app/runner/screen_capture.h"
@@ -20,13 +21,6 @@
 #include "pc/machine.h"
 
 namespace runner {
-
-// The machine's configuration: data directory, DOS command tail, the DOS
-// environment (ULTRASND and BLASTER from the Linux environment when set,
-// else the emulated cards' defaults) and the cards placed where those
-// values say.
-std::optional<pc::MachineConfig> MachineConfigFor(const RunnerOptions& options, const std::filesystem::path& default_data_dir,
-                                                  std::string& error);
 
 // The default data directory: "data" next to the executable.
 std::filesystem::path DefaultDataDir(const char* argv0);

@@ -12,15 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/runner/sound_format.h"
 #include "pc/audio_sink.h"
 
 namespace runner {
-
-enum class SoundFormat { kWav, kFlac, kOgg };
-
-// The format a file name asks for by its extension (.wav, .flac, .ogg in
-// any case), or none.
-std::optional<SoundFormat> SoundFormatFor(const std::string& path);
 
 // Appends `frames` frames of `channels` (1 or 2) to `out` in the layout of
 // `out_channels`: a mono frame into stereo is duplicated, a stereo frame

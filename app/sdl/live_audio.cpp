@@ -61,6 +61,7 @@ void LiveAudio::Detach() {
 pc::VirtualTime LiveAudio::Step(pc::VirtualTime t) {
     machine_->FlushAudio();
     audio_.FrameDone(t);
+    if (audio_.IsOpen()) pacer_.SetTrim(audio_.ClockTrim(), t);
     const pc::VirtualTime ahead = -pacer_.Offset(t);
     pacer_.SleepUntil(t);
     return ahead;

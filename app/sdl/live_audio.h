@@ -1,8 +1,9 @@
 #pragma once
 // A machine played in real time: its sound card's output goes to the sound
-// device (AudioOutput: resampled to the device's rate, a short latency,
-// drift correction) and to whatever took the machine's audio before (a
-// recording), and the virtual clock is held to the wall clock (WallPacer).
+// device (AudioOutput: at the device's rate, a short latency) and to
+// whatever took the machine's audio before (a recording), and the virtual
+// clock is held to the wall clock (WallPacer), trimmed by a few parts per
+// million to the device's own clock so the queue keeps its level.
 // The window and the terminal player both run a machine through it: each
 // calls Step at the end of an emulated frame.
 #include <memory>

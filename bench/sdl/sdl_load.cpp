@@ -1,8 +1,9 @@
 // A stand-in for the disk's busiest screen, run in the window in real time
 // for bench/sdl_cpu.sh: a mode-13h picture whose bottom strip changes at
 // every retrace (the menu's level meters), a palette fade every ten
-// seconds (the song switch), and a card's stereo output at 44.1 kHz that
-// moves to the rate of 16 voices halfway (the UltraSound's voice count).
+// seconds (the song switch), and a card's output: the UltraSound's
+// 44.1 kHz stereo (which the sound device takes as it is), then for the
+// second half the Sound Blaster's 43,478 Hz mono (which it resamples).
 #include <sys/resource.h>
 
 #include <cmath>
@@ -64,7 +65,8 @@ public:
 
 private:
     void Tick(pc::VirtualTime t) {
-        const int rate = t < switch_at_ ? 44100 : 38587;  // 617400 / 16 voices
+        const bool gus = t < switch_at_;
+        const int rate = gus ? 44100 : 43478;  // the DSP's time constant 233
         if (rate != rate_) {
             rate_ = rate;
             rate_start_ = last_;
@@ -81,7 +83,10 @@ private:
             block_[i * 2] = v;
             block_[i * 2 + 1] = v;
         }
-        if (m_.Audio() && frames) m_.Audio()->Write(rate, 2, block_.data(), frames);
+        // The SB's block is mono: the first half of the stereo one.
+        if (!gus)
+            for (std::size_t i = 0; i < frames; ++i) block_[i] = block_[i * 2];
+        if (m_.Audio() && frames) m_.Audio()->Write(rate, gus ? 2 : 1, block_.data(), frames);
         timer_.Arm(t + 5 * pc::kMillisecond);
     }
     pc::Machine& m_;

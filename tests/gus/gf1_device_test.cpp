@@ -84,6 +84,27 @@ TEST(Gf1Voice, LoopsCarryTheOvershootAndStopsParkAtTheEnd) {
     }
 }
 
+TEST(Gf1Voice, TheEndTestReadsTheRollOverBitOnEveryFrame) {
+    // The boundary test is made on every update of a running voice, with the
+    // bits as they are then: a voice that rolled over past its end plays on
+    // only while the bit stays set; a ramp written without it stops the
+    // voice on the next frame, parked at its end.
+    for (const bool keep : {true, false}) {
+        Gf1Card card;
+        card.Start();
+        SetUpVoice(card, 1, 100, 200, 190, 0x1000, 0x07);
+        card.Write8(0x00, 0x20);
+        RunExactly(card, 4);  // 190 + 16 = 206: past the end, playing on
+        ASSERT_EQ(card.Card().Voice(1).position, 206u << 9);
+        card.Write8(0x00, 0);  // as a driver does at the end: no loop, no IRQ
+        card.Write8(0x0D, keep ? 0x07 : 0x03);
+        RunExactly(card, 2);
+        const pc::Gf1Voice& v = card.Card().Voice(1);
+        EXPECT_EQ(v.position, (keep ? 214u : 200u) << 9) << keep;
+        EXPECT_EQ(v.control & 1, keep ? 0 : 1) << keep;
+    }
+}
+
 TEST(Gf1Voice, SixteenBitVoicesAddressWordsInsideTheirBank) {
     Gf1Card card;
     card.Start();

@@ -52,7 +52,7 @@ void PlayOnCard(const std::vector<s3m::Instrument>& instruments, Played& played,
         TakeChannels();
         ModuleRecord m = LoadImage(ImageWith(instruments, channels), channels);
         ASSERT_TRUE(GusStart(&m));
-        auto wait = [&](int ms) { pc.machine->AdvanceBy(ms * pc::kMillisecond); };
+        auto wait = [&](double ms) { pc.machine->AdvanceBy(static_cast<pc::VirtualTime>(ms * pc::kMillisecond)); };
         pc.machine->FlushAudio();
         played.start = played.out.Frames();
         script(m, wait);
@@ -122,6 +122,54 @@ TEST(GusVoices, AOneShotEndsOnARampAndStops) {
     EXPECT_EQ(MaxAbs(p.out, At(p, 0.1), p.out.Frames(), false), 0);
     EXPECT_EQ(p.voice_active[0], 0);
     EXPECT_EQ(p.voice_stopped[0], 1);
+}
+
+TEST(GusVoices, AOneShotPlaysItsLastBytesOnTheEndRamp) {
+    Played p;
+    // The last 128 bytes alternate between +100 and -100 at about one byte
+    // per frame: the ramp down plays them, so the output keeps changing
+    // sign while it fades (a voice stopped at its early end would hold one
+    // byte and fade on one side only).
+    std::vector<std::uint8_t> data = Constant(3000, 228);
+    for (std::size_t i = 3000 - 128; i < 3000; ++i) data[i] = static_cast<std::uint8_t>(i % 2 ? 228 : 28);
+    PlayOnCard({Sample(data)}, p, [](ModuleRecord&, auto wait) {
+        SetNote(0, 1, 325, 64, 7);
+        wait(150);
+    });
+    std::size_t tail = p.start;
+    while (tail < p.out.Frames() && p.out.Left(tail) >= 0) ++tail;
+    ASSERT_LT(tail, p.out.Frames());
+    int sign_changes = 0;
+    for (std::size_t i = tail + 1; i < p.out.Frames(); ++i)
+        sign_changes += (p.out.Left(i) < 0) != (p.out.Left(i - 1) < 0) && p.out.Left(i) != 0;
+    EXPECT_GT(sign_changes, 20);
+    EXPECT_EQ(MaxAbs(p.out, At(p, 0.1), p.out.Frames()), 0);
+    EXPECT_EQ(p.voice_stopped[0], 1);
+}
+
+TEST(GusVoices, AVolumeChangeWaitsWhileTheEndRampRuns) {
+    // A volume slide's tick that lands inside the ramp of an ending sample,
+    // down or up: the ramp still ends on its interrupt, which stops the
+    // voice, and nothing is left sounding.
+    for (const int volume : {20, 64}) {
+        Played p;
+        PlayOnCard({Sample(Constant(3000, 228))}, p, [volume](ModuleRecord& m, auto wait) {
+            SetNote(0, 1, 325, 48, 7);
+            for (int k = 0; k < 4000 && !(ChannelArray[0].updateFlags & UpdVoiceEnded); ++k) wait(0.05);
+            ASSERT_TRUE(ChannelArray[0].updateFlags & UpdVoiceEnded);
+            {
+                InterruptGuard cli;
+                ChannelArray[0].outVolume = static_cast<std::uint8_t>(volume);
+                ChannelArray[0].updateFlags = static_cast<std::uint8_t>(ChannelArray[0].updateFlags | UpdVolume);
+                GusUpdateVoices(&m);
+            }
+            wait(100);
+            EXPECT_EQ(ChannelArray[0].updateFlags, 0);
+        });
+        EXPECT_EQ(MaxAbs(p.out, At(p, 0.12), p.out.Frames()), 0) << volume;
+        EXPECT_EQ(p.voice_stopped[0], 1) << volume;
+        EXPECT_EQ(p.voice_active[0], 0) << volume;
+    }
 }
 
 TEST(GusVoices, PanPutsTheChannelLeftCentreOrRight) {

@@ -41,13 +41,13 @@ struct RenderCase {
 // clang-format off
 constexpr RenderCase kCases[] = {
     // Corpus: 32, 16, 8 and 4 channels (the GF1 at 32, 20, 14 and 14 voices).
-    {"a740g-call_me_an_angel.s3m", Source::kCorpus, "gus", 30, 0x40B86037BBFC675Cull},
+    {"a740g-call_me_an_angel.s3m", Source::kCorpus, "gus", 30, 0x53A124DA56AA83ECull},
     {"a740g-call_me_an_angel.s3m", Source::kCorpus, "sb", 30, 0xAABB216E51B18E1Dull},
-    {"a740g-Shared_Dig.s3m", Source::kCorpus, "gus", 20, 0xC41EEC7694C8225Aull},
-    {"libxmp-inside_out.s3m", Source::kCorpus, "gus", 30, 0xC25F951536057E04ull},
-    {"libxmp-inside_out.s3m", Source::kCorpus, "sb", 30, 0x0DC36A958941C680ull},
+    {"a740g-Shared_Dig.s3m", Source::kCorpus, "gus", 20, 0x210EE26CB667D233ull},
+    {"libxmp-inside_out.s3m", Source::kCorpus, "gus", 30, 0xCAA0622E695FF900ull},
+    {"libxmp-inside_out.s3m", Source::kCorpus, "sb", 30, 0x6655C750711CDA45ull},
     {"a740g-inspiration.s3m", Source::kCorpus, "gus", 20, 0x7DDA0FC93224CC68ull},
-    {"a740g-inspiration.s3m", Source::kCorpus, "sb", 20, 0xA4C043E53F1DA76Bull},
+    {"a740g-inspiration.s3m", Source::kCorpus, "sb", 20, 0xD3DDE71E731F9BD8ull},
     // The disk's songs (change with their scores).
 {"kq-amber.s3m", Source::kDiskSong, "gus", 30, 0x8AC38457291B1D35ull},
 {"kq-amber.s3m", Source::kDiskSong, "sb", 30, 0xC44555568A0DA32Bull},
@@ -62,7 +62,7 @@ constexpr RenderCase kCases[] = {
 {"kq-salth.s3m", Source::kDiskSong, "gus", 30, 0x77D668E7ADB181B2ull},
 {"kq-salth.s3m", Source::kDiskSong, "sb", 30, 0xDB7F3CCE7B837A70ull},
     // The headless tour (changes with the songs it plays).
-{"tour", Source::kTour, "gus", 0, 0x1992736C1025B62Bull},
+{"tour", Source::kTour, "gus", 0, 0xB62BC0A2B86EB57Eull},
 {"tour", Source::kTour, "sb", 0, 0x2C6BDEA62B33B9B7ull},
 };
 // clang-format on

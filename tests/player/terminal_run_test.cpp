@@ -159,7 +159,9 @@ TEST(PlayerTerminal, ScreenRunsInRealTimeAndTheKeysAct) {
     const auto t1 = player.Time();
     const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     ASSERT_TRUE(t1);
-    EXPECT_NEAR(*t1 - *t0, wall, wall * 0.05) << "song time against wall time";
+    // The time shown is cut to tenths and drawn a screen refresh late, at
+    // both ends: that much beside the 5 % the pacing may take.
+    EXPECT_NEAR(*t1 - *t0, wall, wall * 0.05 + 0.15) << "song time against wall time";
     EXPECT_GE(meters.size(), 5u) << "the meters stand still";
 
     // Space: the time stands while paused, and goes on after.

@@ -117,23 +117,6 @@ TEST(Mixer, OneShotEndsWhereItsDataEnds) {
     });
 }
 
-TEST(Mixer, LoopingVoiceWrapsByItsLoopLength) {
-    TestPc pc;
-    pc.Run([] {
-        SetUpMixer(127);
-        MixChannelCount = 1;
-        // Loop 1..4: the end limit is loop end - 1, and the render folds at it.
-        const std::uint8_t* start = SampleOf({140, 150, 160, 170, 180});
-        MixVoice v = OneShot(start, 4, 64);
-        v.loopLength = 3;
-        MixVoices[0] = v;
-        const auto out = Render(8);
-        const std::uint8_t a = MixOutputTable[1024 + 12], b = MixOutputTable[1024 + 22], c = MixOutputTable[1024 + 32];
-        EXPECT_EQ(out, (std::vector<std::uint8_t>{a, b, c, a, b, c, a, b}));
-        EXPECT_EQ(MixVoices[0].sounding, 1);
-    });
-}
-
 // A module image in emulated memory with one 8-bit sample.
 ModuleRecord LoadedModule(const s3m::Instrument& instrument) {
     s3m::Module m;
@@ -162,6 +145,58 @@ const std::uint8_t* SampleDataOf(const ModuleRecord& module) {
     return image + (header[0x0E] | (header[0x0F] << 8)) * 16;
 }
 
+TEST(Mixer, LoopPlaysExactlyItsOwnBytes) {
+    // A five-byte loop at 2..6 whose neighbours differ from every loop
+    // byte: whatever the step and the position's fraction, the bytes read
+    // are those of a plain 16.16 position that goes back by the loop length
+    // whenever it reaches the loop end; no byte before the loop begin or at
+    // the loop end is ever played once the loop runs.
+    const std::vector<std::uint8_t> bytes = {20, 30, 150, 160, 170, 180, 190, 240, 250};
+    constexpr std::uint32_t kBegin = 2;
+    constexpr std::uint32_t kEnd = 7;
+    struct Case {
+        std::uint32_t step;  // 16.16
+        std::uint32_t fraction;
+    };
+    for (const Case c : {Case{0x10000, 0}, Case{0x10000, 0xFFFF}, Case{0xB333, 0}, Case{0xB333, 0xF000}, Case{0x14CCD, 0x8000},
+                         Case{0x28000, 0xC000}, Case{0x4F000, 0x1234}, Case{0x3000, 0xFFFF}}) {
+        SCOPED_TRACE(c.step * 100000ull + c.fraction);
+        TestPc pc;
+        pc.Run([&] {
+            SetUpMixer(127);
+            s3m::Instrument sample;
+            sample.data = bytes;
+            sample.loop = true;
+            sample.loop_start = kBegin;
+            sample.loop_end = kEnd;
+            ModuleRecord module = LoadedModule(sample);
+            module.globalVolume = 64;
+            std::vector<ChannelRecord> channels(kChannelCount);
+            ChannelArray = channels.data();
+            channels[0].instrument = 1;
+            channels[0].outVolume = 64;
+            channels[0].updateFlags = UpdRestart | UpdVolume;
+            MixUpdateVoices(&module);
+            ChannelArray = nullptr;
+            MixVoice& v = MixVoices[0];
+            v.positionFraction = c.fraction << 16;
+            v.stepInteger = c.step >> 16;
+            v.stepFraction = c.step << 16;
+            v.inverseStep = static_cast<std::uint32_t>((1ull << 32) / c.step);
+            std::vector<std::uint8_t> expected;
+            std::uint64_t at = c.fraction;  // 16.16 from the sample start
+            for (std::uint32_t k = 0; k < kLength; ++k) {
+                expected.push_back(MixOutputTable[1024 + bytes[at >> 16] - 128]);
+                at += c.step;
+                while ((at >> 16) >= kEnd) at -= (kEnd - kBegin) << 16;
+            }
+            MixChannelCount = 1;
+            EXPECT_EQ(Render(kLength), expected);
+            EXPECT_EQ(v.sounding, 1);
+        });
+    }
+}
+
 TEST(Mixer, RestartFoldsAnOffsetPastTheLoopEndBackIntoTheLoop) {
     TestPc pc;
     pc.Run([] {
@@ -187,7 +222,7 @@ TEST(Mixer, RestartFoldsAnOffsetPastTheLoopEndBackIntoTheLoop) {
         const std::uint8_t* data = SampleDataOf(module);
         const MixVoice& v = MixVoices[0];
         EXPECT_EQ(v.position, data + 100);  // 1000 - 9 * 100
-        EXPECT_EQ(v.endLimit, data + 199);
+        EXPECT_EQ(v.endLimit, data + 200);
         EXPECT_EQ(v.loopLength, 100u);
         EXPECT_EQ(v.volumeRow, 32u * 256);  // 64 * global 32 / 64
         // 14317056 / 1712 = 8362 Hz at 43,478 Hz: no whole byte, a fraction of 8363 * 65537 / 43478.

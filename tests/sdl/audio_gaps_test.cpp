@@ -38,9 +38,14 @@ TEST(SdlAudioGaps, ASilentCardIsQueuedAsSilenceUntilItSpeaks) {
         const auto& ledger = desktop.Audio().Ledger();
         const double rate = desktop.Audio().DeviceRate();
         const double buffer = desktop.Audio().BufferFrames() / rate;
-        const double queued = (static_cast<double>(ledger.gap_frames + ledger.card_frames) - ledger.stretch_frames) / rate;
+        const double queued = static_cast<double>(ledger.gap_frames + ledger.card_frames) / rate;
         EXPECT_NEAR(queued, static_cast<double>(desktop.Audio().Covered()) / pc::kSecond, buffer);
         EXPECT_NEAR(static_cast<double>(desktop.Audio().Covered()) / pc::kSecond, 1.2, 0.03);
+        // The card's first sound came at 22050 Hz: the device (SDL's dummy
+        // driver takes any rate) was opened again at it, and the card's
+        // output went to it as it was.
+        EXPECT_EQ(rate, 22050);
+        EXPECT_EQ(ledger.passed_frames, ledger.card_frames);
         // The silent half second, and at most one wait for a silent card
         // more (a block that ends after that wait starts in silence).
         EXPECT_GE(static_cast<double>(ledger.gap_frames) / rate, 0.5 - buffer);

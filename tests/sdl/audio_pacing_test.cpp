@@ -1,6 +1,8 @@
 // A minute of real time on SDL's dummy sound driver: the audio handed to
 // the device covers exactly the virtual time that passed (within one device
-// buffer), and the virtual clock never strays 20 ms from the wall clock.
+// buffer), sound at the device's rate goes to it unresampled, and the
+// virtual clock never strays 20 ms from the wall clock (trimmed to the
+// device by at most 100 ppm).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -69,16 +71,19 @@ TEST(SdlAudioPacing, AMinuteOfAudioMatchesAMinuteOfVirtualAndWallTime) {
 
     const auto& ledger = desktop.Audio().Ledger();
     const int rate = desktop.Audio().DeviceRate();
-    // The drift correction adds or removes at most 100 ppm; apart from it,
-    // every frame queued stands for the card's time.
+    // Every frame queued stands for the card's time: the drift correction
+    // trims the clock, not the sound.
     const auto total = static_cast<double>(ledger.card_frames + ledger.gap_frames);
-    EXPECT_LE(std::abs(ledger.stretch_frames), total * sdl_front::AudioOutput::kMaxStretch + 1);
-    const double queued_seconds = (total - ledger.stretch_frames) / rate;
+    const double queued_seconds = total / rate;
     const double buffer_seconds = static_cast<double>(desktop.Audio().BufferFrames()) / rate;
     EXPECT_NEAR(queued_seconds, static_cast<double>(card.covered) / pc::kSecond, buffer_seconds)
-        << ledger.card_frames << " card frames, " << ledger.gap_frames << " of silence, " << ledger.stretch_frames
-        << " from the drift correction at " << rate << " Hz";
+        << ledger.card_frames << " card frames, " << ledger.gap_frames << " of silence at " << rate << " Hz";
     EXPECT_EQ(ledger.gap_frames, 0u) << "the card never fell silent";
+    // The first half, at the device's own rate, went through as it was.
+    if (rate == 44100) {
+        EXPECT_NEAR(static_cast<double>(ledger.passed_frames) / rate, 30.0, 0.05);
+    }
+    EXPECT_LE(std::abs(desktop.Pacer().Trim()), sdl_front::WallPacer::kMaxTrim);
 
     EXPECT_NEAR(static_cast<double>(desktop.Audio().Covered()) / pc::kSecond, 60.0, 0.015);
 
