@@ -89,6 +89,32 @@ std::optional<RunnerOptions> ParseRunnerOptions(const std::vector<std::string>& 
         } else if (Matches(a, "wav")) {
             if (!TakeValue(args, i, "wav", v, error)) return std::nullopt;
             o.wav_path = v;
+        } else if (Matches(a, "video")) {
+            if (!TakeValue(args, i, "video", v, error)) return std::nullopt;
+            const auto kind = VideoKindFor(v);
+            if (!kind) {
+                error = "--video wants a .mkv or .mp4 file, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.video_path = v;
+            o.video.kind = *kind;
+        } else if (Matches(a, "video-size")) {
+            if (!TakeValue(args, i, "video-size", v, error)) return std::nullopt;
+            const auto x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), 16, 7680, w) || !ParseInt(v.substr(x + 1), 16, 4320, h) ||
+                w % 2 != 0 || h % 2 != 0) {
+                error = "--video-size wants WxH, even numbers from 16x16 to 7680x4320, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.video.width = w;
+            o.video.height = h;
+        } else if (Matches(a, "video-fps")) {
+            if (!TakeValue(args, i, "video-fps", v, error)) return std::nullopt;
+            if (!ParseInt(v, 1, 240, o.video.fps)) {
+                error = "--video-fps wants 1..240, not '" + v + "'";
+                return std::nullopt;
+            }
         } else if (Matches(a, "gus-memory")) {
             if (!TakeValue(args, i, "gus-memory", v, error)) return std::nullopt;
             int kb = 0;
@@ -113,6 +139,11 @@ std::optional<RunnerOptions> ParseRunnerOptions(const std::vector<std::string>& 
             error = "unknown option '" + a + "' (try --help)";
             return std::nullopt;
         }
+    }
+    if (!o.video_path.empty() && o.video.width == 0) {
+        const VideoFormat fallback = DefaultVideoFormat(o.video.kind);
+        o.video.width = fallback.width;
+        o.video.height = fallback.height;
     }
     for (std::size_t i = 0; i < program_args.size(); ++i) {
         if (i) o.program_tail += ' ';
@@ -146,6 +177,12 @@ std::string RunnerHelpText(const std::string& name) {
            "  --until T            switch the machine off at virtual time T seconds\n"
            "  --shot T:FILE.png    save the screen as shown at time T (repeatable)\n"
            "  --wav FILE           record the sound card's output as a WAV file\n"
+           "  --video FILE         record picture and sound as a video: FILE.mkv lossless\n"
+           "                       (FFV1, FLAC), FILE.mp4 to share (H.264, AAC)\n"
+           "  --video-size WxH     the video's picture size (default 640x400 for .mkv,\n"
+           "                       1440x1080 for .mp4); always shown at 4:3\n"
+           "  --video-fps N        the .mp4's frame rate (default 60; .mkv follows the\n"
+           "                       picture, at most the VGA's 70 Hz)\n"
            "  --no-gus, --no-sb    take the UltraSound or the Sound Blaster out, and its\n"
            "                       default ULTRASND or BLASTER with it\n"
            "  --gus-memory KB      UltraSound memory: 256, 512, 768 or 1024\n"
@@ -157,7 +194,8 @@ std::string RunnerHelpText(const std::string& name) {
            "\n"
            "Without --headless the disk plays in a window where there is a display (else\n"
            "it tours itself headless into ./tavren-demo). In the window: Alt+Enter full\n"
-           "screen, Alt+Pause pause, Ctrl+F5 save the picture, Ctrl+F6 record the sound.\n"
+           "screen, Alt+Pause pause, Ctrl+F5 save the picture, Ctrl+F6 record the sound,\n"
+           "Ctrl+Alt+F5 record a video (tavren-NNN.mkv in the current directory).\n"
            "\n"
            "Every other argument goes to the program as its DOS command line:\n"
            "  -d        disables DMA sample loading (gus only)\n"

@@ -8,6 +8,7 @@
 
 #include "app/runner/key_script.h"
 #include "app/runner/sound_format.h"
+#include "app/runner/video_writer.h"
 #include "pc/virtual_time.h"
 
 namespace runner {
@@ -26,6 +27,8 @@ struct RunnerOptions {
     std::vector<ShotRequest> shots;
     std::string wav_path;
     SoundFormat record_format = SoundFormat::kWav;  // of the file at wav_path
+    std::string video_path;
+    VideoFormat video;  // its size 0 x 0 until the kind's default is chosen
     bool no_gus = false;
     bool no_sb = false;
     std::uint32_t gus_memory_kb = 1024;

@@ -21,6 +21,12 @@ std::filesystem::path DefaultDataDir(const char* argv0) {
 Session::Session(const RunnerOptions& options) : options_(options) {}
 
 Session::~Session() {
+    // A run that never ran still leaves a finished video file.
+    if (video_.Recording()) {
+        machine_->SetAudioSink(nullptr);
+        std::string ignored;
+        video_.Stop(ignored);
+    }
     key_timer_.reset();
     shot_timer_.reset();
     demo_.reset();
@@ -36,8 +42,17 @@ bool Session::Prepare(const std::filesystem::path& default_data_dir, std::string
     });
     if (!options_.wav_path.empty()) {
         if (!wav_.Open(options_.wav_path, options_.record_format, error)) return false;
-        machine_->SetAudioSink(&wav_);
+        audio_.Add(&wav_);
     }
+    if (!options_.video_path.empty()) {
+        if (options_.headless) {
+            progress_ = std::make_unique<VideoProgress>(options_.video_path);
+            video_.SetProgress([this](pc::VirtualTime done) { progress_->Update(done); });
+        }
+        if (!video_.Start(*machine_, options_.video_path, options_.video, error)) return false;
+        audio_.Add(&video_);
+    }
+    if (!audio_.Empty()) machine_->SetAudioSink(&audio_);
     auto& keys = options_.keys;
     std::stable_sort(keys.begin(), keys.end(), [](const KeyEvent& a, const KeyEvent& b) { return a.at < b.at; });
     key_timer_ = std::make_unique<pc::Timer>(machine_->scheduler, [this](pc::VirtualTime) {
@@ -98,6 +113,18 @@ std::string NoCardNotice(const pc::MachineConfig& config) {
            "the cards sit)\n";
 }
 
+void Session::FinishVideo() {
+    if (!video_.Recording()) return;
+    std::string error;
+    if (video_.Stop(error)) {
+        if (progress_) progress_->Done(video_.Length());
+        return;
+    }
+    if (progress_) progress_->Abandon();
+    std::fprintf(stderr, "tavren: %s\n", error.c_str());
+    status_ = 1;
+}
+
 int Session::Run() {
     const int status = Run([] { ProgramMain(); });
     if (result_.end == RunEnd::kProgramExit) std::fputs(NoCardNotice(machine_->Config()).c_str(), stderr);
@@ -109,6 +136,7 @@ int Session::Run(const std::function<void()>& piece) {
     if (result_.end == RunEnd::kHalted) std::fprintf(stderr, "tavren: run ended: %s\n", result_.halt_reason.c_str());
     if (next_shot_ < options_.shots.size())
         std::fprintf(stderr, "tavren: the run ended before the shot at %s\n", options_.shots[next_shot_].path.c_str());
+    FinishVideo();
     std::string error;
     if (!wav_.Close(error)) {
         std::fprintf(stderr, "tavren: %s\n", error.c_str());

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "app/runner/audio_fan_out.h"
 #include "app/runner/demo_script.h"
 #include "app/runner/machine_config.h"
 #include "app/runner/options.h"
 #include "app/runner/program_run.h"
 #include "app/runner/screen_capture.h"
 #include "app/runner/sound_file.h"
+#include "app/runner/video_progress.h"
+#include "app/runner/video_recorder.h"
 #include "pc/machine.h"
 
 namespace runner {
@@ -34,7 +37,8 @@ public:
     Session& operator=(const Session&) = delete;
 
     // Builds the machine and arms the scripted events; false with `error`
-    // on a bad setting (missing data directory, unwritable WAV file).
+    // on a bad setting (missing data directory, unwritable WAV or video
+    // file).
     bool Prepare(const std::filesystem::path& default_data_dir, std::string& error);
     // Runs the program to its end (or the machine's end) and finishes the
     // captures; when the program ended on a PC without a sound card, says
@@ -50,10 +54,14 @@ public:
 
 private:
     void TakeShot(const ShotRequest& shot);
+    void FinishVideo();
 
     RunnerOptions options_;
     std::unique_ptr<pc::Machine> machine_;
     SoundFileWriter wav_;
+    VideoRecorder video_;
+    std::unique_ptr<VideoProgress> progress_;
+    AudioFanOut audio_;
     std::unique_ptr<pc::Timer> key_timer_;
     std::unique_ptr<pc::Timer> shot_timer_;
     std::unique_ptr<DemoPlayer> demo_;

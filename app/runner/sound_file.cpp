@@ -41,6 +41,17 @@ std::optional<SoundFormat> SoundFormatFor(const std::string& path) {
     return std::nullopt;
 }
 
+void AppendInLayout(std::vector<std::int16_t>& out, int out_channels, const std::int16_t* samples, int channels,
+                    std::size_t frames) {
+    if (channels == out_channels) {
+        out.insert(out.end(), samples, samples + frames * static_cast<std::size_t>(channels));
+    } else if (channels == 1) {
+        for (std::size_t f = 0; f < frames; ++f) out.insert(out.end(), 2, samples[f]);
+    } else {
+        for (std::size_t f = 0; f < frames; ++f) out.push_back(static_cast<std::int16_t>((samples[f * 2] + samples[f * 2 + 1]) / 2));
+    }
+}
+
 SoundFileWriter::~SoundFileWriter() { Close(); }
 
 bool SoundFileWriter::Open(const std::string& path, SoundFormat format, std::string& error) {
@@ -94,13 +105,7 @@ void SoundFileWriter::Write(int rate_hz, int channels, const std::int16_t* sampl
     while (frames > 0 && error_.empty()) {
         const std::size_t room = kBlockFrames - pending_.size() / per_frame;
         const std::size_t take = std::min(frames, room);
-        if (channels == channels_) {
-            pending_.insert(pending_.end(), samples, samples + take * per_frame);
-        } else if (channels == 1) {
-            for (std::size_t f = 0; f < take; ++f) pending_.insert(pending_.end(), 2, samples[f]);
-        } else {
-            for (std::size_t f = 0; f < take; ++f) pending_.push_back(static_cast<std::int16_t>((samples[f * 2] + samples[f * 2 + 1]) / 2));
-        }
+        AppendInLayout(pending_, channels_, samples, channels, take);
         samples += take * static_cast<std::size_t>(channels);
         frames -= take;
         frames_ += take;

@@ -17,6 +17,12 @@
 
 namespace runner {
 
+// Appends `frames` frames of `channels` (1 or 2) to `out` in the layout of
+// `out_channels`: a mono frame into stereo is duplicated, a stereo frame
+// into mono is mixed, as a recording keeps the layout of its first block.
+void AppendInLayout(std::vector<std::int16_t>& out, int out_channels, const std::int16_t* samples, int channels,
+                    std::size_t frames);
+
 class SoundFileWriter : public pc::AudioSink {
 public:
     SoundFileWriter() = default;

@@ -71,6 +71,7 @@ void Desktop::Detach() {
     frame_timer_.reset();
     typematic_timer_.reset();
     if (recording_on_) ToggleRecording();
+    if (video_.Recording()) ToggleVideo();
     live_.Detach();
     machine_ = nullptr;
 }
@@ -163,6 +164,10 @@ void Desktop::KeyDown(const SDL_KeyboardEvent& key, Mode mode) {
     if (alt && code == SDL_SCANCODE_PAUSE) {
         if (mode == Mode::kRunning) mode_ = Mode::kPaused;
         else if (mode == Mode::kPaused) resume_ = true;
+        return;
+    }
+    if (ctrl && alt && code == SDL_SCANCODE_F5) {
+        ToggleVideo();
         return;
     }
     if (ctrl && code == SDL_SCANCODE_F5) {
@@ -265,7 +270,8 @@ void Desktop::SavePicture() {
 void Desktop::ToggleRecording() {
     if (recording_on_) {
         recording_on_ = false;
-        live_.SetRecorder(nullptr);
+        listeners_.Remove(&recording_);
+        ListenersChanged();
         const double seconds = recording_.Rate() ? static_cast<double>(recording_.Frames()) / recording_.Rate() : 0.0;
         char length[32];
         std::snprintf(length, sizeof length, " (%.1f s)", seconds);
@@ -281,9 +287,36 @@ void Desktop::ToggleRecording() {
         return;
     }
     recording_on_ = true;
-    live_.SetRecorder(&recording_);
+    listeners_.Add(&recording_);
+    ListenersChanged();
     Notify("recording the sound to " + recording_path_.string() + " (Ctrl+F6 stops)");
 }
+
+void Desktop::ToggleVideo() {
+    if (!machine_) return;
+    if (video_.Recording()) {
+        // Stopping brings the card's output up to now, to the video too.
+        std::string error;
+        const bool saved = video_.Stop(error);
+        listeners_.Remove(&video_);
+        ListenersChanged();
+        char length[32];
+        std::snprintf(length, sizeof length, " (%.1f s)", static_cast<double>(video_.Length()) / pc::kSecond);
+        Notify(saved ? "saved the video as " + video_.Path() + length : error);
+        return;
+    }
+    const auto path = NextCaptureName("mkv");
+    std::string error;
+    if (!video_.Start(*machine_, path.string(), runner::DefaultVideoFormat(runner::VideoKind::kLossless), error)) {
+        Notify(error);
+        return;
+    }
+    listeners_.Add(&video_);
+    ListenersChanged();
+    Notify("recording a video to " + path.string() + " (Ctrl+Alt+F5 stops)");
+}
+
+void Desktop::ListenersChanged() { live_.SetRecorder(listeners_.Empty() ? nullptr : &listeners_); }
 
 void Desktop::Notify(const std::string& message) {
     message_ = message;
@@ -296,6 +329,7 @@ void Desktop::RefreshTitle() {
     if (!message_.empty() && WallPacer::WallNow() < message_until_) title += " - " + message_;
     else if (mode_ == Mode::kPaused) title += " - paused (Alt+Pause goes on)";
     else if (mode_ == Mode::kEnded) title += " - the program has ended (any key closes the window)";
+    else if (video_.Recording()) title += " - recording a video (Ctrl+Alt+F5 stops)";
     else if (recording_on_) title += " - recording (Ctrl+F6 stops)";
     if (title == shown_title_) return;
     shown_title_ = title;

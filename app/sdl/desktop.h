@@ -10,6 +10,7 @@
 //   Alt+Pause   pause: picture, sound and virtual time stand still
 //   Ctrl+F5     the emulated picture as a PNG (shown at 4:3)
 //   Ctrl+F6     start or stop a WAV recording of the card's output
+//   Ctrl+Alt+F5 start or stop a lossless video (picture and sound)
 //   closing     switches the machine off at once
 #include <SDL.h>
 
@@ -19,7 +20,9 @@
 #include <optional>
 #include <string>
 
+#include "app/runner/audio_fan_out.h"
 #include "app/runner/sound_file.h"
+#include "app/runner/video_recorder.h"
 #include "app/sdl/live_audio.h"
 #include "app/runner/frame_grabber.h"
 #include "app/sdl/window_view.h"
@@ -90,6 +93,9 @@ private:
     void PauseUntilResumed(pc::VirtualTime t);
     void SavePicture();
     void ToggleRecording();
+    void ToggleVideo();
+    // The recordings that listen to the card beside the sound device.
+    void ListenersChanged();
     void Notify(const std::string& message);
     void RefreshTitle();
     std::filesystem::path NextCaptureName(const char* extension) const;
@@ -109,6 +115,8 @@ private:
     runner::SoundFileWriter recording_;
     std::filesystem::path recording_path_;
     bool recording_on_ = false;
+    runner::VideoRecorder video_;
+    runner::AudioFanOut listeners_;
     std::unique_ptr<pc::Timer> frame_timer_;
     std::unique_ptr<pc::Timer> typematic_timer_;
     SDL_Scancode held_ = SDL_SCANCODE_UNKNOWN;

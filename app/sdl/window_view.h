@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/runner/screen_capture.h"
-#include "app/sdl/sharp_scaler.h"
+#include "app/runner/sharp_scaler.h"
 
 namespace sdl_front {
 
@@ -77,7 +77,7 @@ private:
     // scaled across to the rectangle's width.
     SDL_Texture* picture_ = nullptr;
     const runner::Picture* source_ = nullptr;
-    SharpScaler across_;
+    runner::SharpScaler across_;
     SDL_Texture* blocks_ = nullptr;   // enlarged by whole factors (GPU renderers)
     std::string renderer_name_;
     int picture_width_ = 0;

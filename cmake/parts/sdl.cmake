@@ -23,7 +23,7 @@ target_compile_definitions(tavren_sdl_tests PRIVATE
 add_dependencies(tavren_sdl_tests tavren_data_dir)
 
 set(_xvfb ${CMAKE_SOURCE_DIR}/tests/sdl/with_xvfb.sh)
-add_test(NAME sdl.keys COMMAND tavren_sdl_tests --gtest_filter=SdlKeys.*:SharpScaler.*:WallPacer.*)
+add_test(NAME sdl.keys COMMAND tavren_sdl_tests --gtest_filter=SdlKeys.*:WallPacer.*)
 add_test(NAME sdl.window COMMAND ${_xvfb} $<TARGET_FILE:tavren_sdl_tests> --gtest_filter=SdlWindow.*:SdlAudioGaps.*)
 add_test(NAME sdl.no_display COMMAND tavren_sdl_tests --gtest_filter=SdlNoDisplay.*)
 # Sixty seconds of real time: cheap in CPU, but CI may want it once only.

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace sdl_front {
+namespace runner {
 
 class SharpScaler {
 public:
@@ -56,4 +56,4 @@ inline std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weigh
     return rb | g;
 }
 
-}  // namespace sdl_front
+}  // namespace runner

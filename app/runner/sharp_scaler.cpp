@@ -1,10 +1,10 @@
-#include "app/sdl/sharp_scaler.h"
+#include "app/runner/sharp_scaler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-namespace sdl_front {
+namespace runner {
 
 std::vector<SharpScaler::Tap> SharpScaler::AxisTaps(int source_size, int output_size) {
     const int factor = std::max(1, output_size / source_size);
@@ -102,4 +102,4 @@ void SharpScaler::Scale(const std::uint32_t* source, int first, int end, std::ui
     }
 }
 
-}  // namespace sdl_front
+}  // namespace runner

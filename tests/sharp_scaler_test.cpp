@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "app/sdl/sharp_scaler.h"
+#include "app/runner/sharp_scaler.h"
 
 namespace {
 
-using sdl_front::SharpScaler;
+using runner::SharpScaler;
 
 std::vector<std::uint32_t> Pattern(int w, int h, std::uint32_t salt) {
     std::vector<std::uint32_t> p(static_cast<std::size_t>(w * h));
@@ -23,9 +23,9 @@ std::vector<std::uint32_t> ScaleAll(SharpScaler& s, const std::vector<std::uint3
 }
 
 TEST(SharpScaler, BlendEnds) {
-    EXPECT_EQ(sdl_front::Blend(0x123456, 0xABCDEF, 0), 0x123456u);
-    EXPECT_EQ(sdl_front::Blend(0x123456, 0xABCDEF, 256), 0xABCDEFu);
-    EXPECT_EQ(sdl_front::Blend(0x000000, 0xFEFEFE, 128), 0x7F7F7Fu);
+    EXPECT_EQ(runner::Blend(0x123456, 0xABCDEF, 0), 0x123456u);
+    EXPECT_EQ(runner::Blend(0x123456, 0xABCDEF, 256), 0xABCDEFu);
+    EXPECT_EQ(runner::Blend(0x000000, 0xFEFEFE, 128), 0x7F7F7Fu);
 }
 
 TEST(SharpScaler, EachSourcePixelKeepsItsColourAtItsCentre) {
