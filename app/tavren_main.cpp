@@ -7,6 +7,7 @@
 
 #include "app/runner/options.h"
 #include "app/runner/session.h"
+#include "app/runner/video_recorder.h"
 #include "app/sdl/run_window.h"
 
 namespace {
@@ -42,6 +43,7 @@ std::filesystem::path DemoOutputDir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    runner::InstallVideoRecorder();
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto options = runner::ParseRunnerOptions(args, error);

@@ -8,7 +8,7 @@
 
 #include "app/runner/key_script.h"
 #include "app/runner/sound_format.h"
-#include "app/runner/video_writer.h"
+#include "app/runner/video_format.h"
 #include "pc/virtual_time.h"
 
 namespace runner {

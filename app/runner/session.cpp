@@ -22,10 +22,10 @@ Session::Session(const RunnerOptions& options) : options_(options) {}
 
 Session::~Session() {
     // A run that never ran still leaves a finished video file.
-    if (video_.Recording()) {
+    if (video_ && video_->Recording()) {
         machine_->SetAudioSink(nullptr);
         std::string ignored;
-        video_.Stop(ignored);
+        video_->Stop(ignored);
     }
     key_timer_.reset();
     shot_timer_.reset();
@@ -45,12 +45,17 @@ bool Session::Prepare(const std::filesystem::path& default_data_dir, std::string
         audio_.Add(&wav_);
     }
     if (!options_.video_path.empty()) {
+        video_ = MakeVideoCapture();
+        if (!video_) {
+            error = "this program does not record videos";
+            return false;
+        }
         if (options_.headless) {
             progress_ = std::make_unique<VideoProgress>(options_.video_path);
-            video_.SetProgress([this](pc::VirtualTime done) { progress_->Update(done); });
+            video_->SetProgress([this](pc::VirtualTime done) { progress_->Update(done); });
         }
-        if (!video_.Start(*machine_, options_.video_path, options_.video, error)) return false;
-        audio_.Add(&video_);
+        if (!video_->Start(*machine_, options_.video_path, options_.video, error)) return false;
+        audio_.Add(video_.get());
     }
     if (!audio_.Empty()) machine_->SetAudioSink(&audio_);
     auto& keys = options_.keys;
@@ -114,10 +119,10 @@ std::string NoCardNotice(const pc::MachineConfig& config) {
 }
 
 void Session::FinishVideo() {
-    if (!video_.Recording()) return;
+    if (!video_ || !video_->Recording()) return;
     std::string error;
-    if (video_.Stop(error)) {
-        if (progress_) progress_->Done(video_.Length());
+    if (video_->Stop(error)) {
+        if (progress_) progress_->Done(video_->Length());
         return;
     }
     if (progress_) progress_->Abandon();

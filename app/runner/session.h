@@ -17,7 +17,7 @@
 #include "app/runner/screen_capture.h"
 #include "app/runner/sound_file.h"
 #include "app/runner/video_progress.h"
-#include "app/runner/video_recorder.h"
+#include "app/runner/video_capture.h"
 #include "pc/machine.h"
 
 namespace runner {
@@ -59,7 +59,7 @@ private:
     RunnerOptions options_;
     std::unique_ptr<pc::Machine> machine_;
     SoundFileWriter wav_;
-    VideoRecorder video_;
+    std::unique_ptr<VideoCapture> video_;  // while --video records
     std::unique_ptr<VideoProgress> progress_;
     AudioFanOut audio_;
     std::unique_ptr<pc::Timer> key_timer_;

@@ -153,4 +153,8 @@ void VideoRecorder::Work() {
     }
 }
 
+void InstallVideoRecorder() {
+    SetVideoCaptureMaker([]() -> std::unique_ptr<VideoCapture> { return std::make_unique<VideoRecorder>(); });
+}
+
 }  // namespace runner

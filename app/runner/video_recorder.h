@@ -17,33 +17,27 @@
 
 #include "app/runner/frame_grabber.h"
 #include "app/runner/sharp_scaler.h"
+#include "app/runner/video_capture.h"
 #include "app/runner/video_writer.h"
 #include "pc/audio_sink.h"
 #include "pc/machine.h"
 
 namespace runner {
 
-class VideoRecorder : public pc::AudioSink {
+class VideoRecorder : public VideoCapture {
 public:
     VideoRecorder() = default;
     ~VideoRecorder() override;
     VideoRecorder(const VideoRecorder&) = delete;
     VideoRecorder& operator=(const VideoRecorder&) = delete;
 
-    // Creates the file and starts following the machine's retraces from its
-    // now; the machine's audio must be passed on to Write. False with
-    // `error` when the file cannot be written.
-    bool Start(pc::Machine& machine, const std::string& path, const VideoFormat& format, std::string& error);
-    // Called on the encoder's thread with the time written so far, after
-    // each picture or retrace that passed.
-    void SetProgress(std::function<void(pc::VirtualTime)> progress) { progress_ = std::move(progress); }
-    bool Recording() const { return machine_ != nullptr; }
+    bool Start(pc::Machine& machine, const std::string& path, const VideoFormat& format, std::string& error) override;
+    // Progress comes after each picture or retrace that passed.
+    void SetProgress(std::function<void(pc::VirtualTime)> progress) override { progress_ = std::move(progress); }
+    bool Recording() const override { return machine_ != nullptr; }
     void Write(int rate_hz, int channels, const std::int16_t* samples, std::size_t frames) override;
-    // Ends the recording at the machine's now. False with `error` when the
-    // file could not be written completely (it still plays up to there).
-    bool Stop(std::string& error);
-    // Virtual time recorded so far.
-    pc::VirtualTime Length() const;
+    bool Stop(std::string& error) override;
+    pc::VirtualTime Length() const override;
     const std::string& Path() const { return path_; }
 
 private:
@@ -89,5 +83,8 @@ private:
     std::deque<Job> jobs_;
     std::size_t queued_bytes_ = 0;
 };
+
+// Makes this recorder the one runs use for --video (see video_capture.h).
+void InstallVideoRecorder();
 
 }  // namespace runner
