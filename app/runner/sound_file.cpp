@@ -1,5 +1,7 @@
 #include "app/runner/sound_file.h"
 
+#include "app/runner/file_extension.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -31,10 +33,7 @@ int MajorFormat(SoundFormat format) {
 }  // namespace
 
 std::optional<SoundFormat> SoundFormatFor(const std::string& path) {
-    const auto dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string ext = LowerExtension(path);
     if (ext == "wav") return SoundFormat::kWav;
     if (ext == "flac") return SoundFormat::kFlac;
     if (ext == "ogg" || ext == "oga") return SoundFormat::kOgg;

@@ -1,15 +1,11 @@
 #include "app/runner/video_format.h"
 
-#include <algorithm>
-#include <cctype>
+#include "app/runner/file_extension.h"
 
 namespace runner {
 
 std::optional<VideoKind> VideoKindFor(const std::string& path) {
-    const auto dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string ext = LowerExtension(path);
     if (ext == "mkv") return VideoKind::kLossless;
     if (ext == "mp4") return VideoKind::kShared;
     return std::nullopt;
