@@ -48,6 +48,10 @@ struct Pool {
 class Memory {
 public:
     Memory();
+    // Every byte back to zero and both pools empty, as a new block has them.
+    // Costs only the pages that were touched: a process that runs many
+    // short machines keeps one block instead of mapping 16 MB for each.
+    void Clear();
     std::uint8_t* Data() { return bytes_.get(); }
     const std::uint8_t* Data() const { return bytes_.get(); }
     std::uint8_t* At(std::uint32_t linear) { return bytes_.get() + linear; }
