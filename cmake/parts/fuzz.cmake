@@ -34,10 +34,11 @@ if(TAVREN_FUZZ)
     string(APPEND CMAKE_CXX_FLAGS " -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
     string(APPEND CMAKE_EXE_LINKER_FLAGS " -fsanitize=address,undefined")
     # The emulated PC is the harnesses' test bench, not their target: its
-    # branches still count as coverage, but its comparisons (clock times on
-    # every port access) would only fill libFuzzer's comparison tables with
-    # noise and cost more than half of each run.
-    set_source_files_properties(${TAVREN_PC_SOURCES} PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp")
+    # branches still count as coverage, but its comparisons and indirect
+    # calls (clock times and device callbacks on every port access) would
+    # only fill libFuzzer's tables with noise, at more than half the cost of
+    # a module run.
+    set_source_files_properties(${TAVREN_PC_SOURCES} PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp,indirect-calls")
     add_custom_target(tavren_fuzzers)
   else()
     message(WARNING "TAVREN_FUZZ needs clang; only the replay drivers are built")
