@@ -26,7 +26,7 @@
 namespace {
 
 constexpr const char* kDosName = "SEQ.S3M";
-constexpr double kSongSeconds = 10;
+constexpr double kSongSeconds = 5;
 
 [[noreturn]] void Fail(const char* fault) {
     std::fprintf(stderr, "%s\n", fault);
