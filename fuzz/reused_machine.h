@@ -6,8 +6,9 @@
 namespace fuzz {
 
 // For the harnesses whose input touches only a few bytes of the machine:
-// one PC whose pools are set back to empty before each input; the
-// program's state starts afresh in RunOnMachine.
+// one PC whose pools are set back to empty, and what they gave out to
+// zero, before each input; the program's state starts afresh in
+// RunOnMachine.
 pc::Machine& ReusedMachine();
 
 // For the harnesses that run the program on the cards: the machine switched

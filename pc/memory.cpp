@@ -17,6 +17,7 @@ bool Pool::Take(std::uint32_t size, std::uint32_t& linear) {
     if (size > limit - current) return false;
     linear = current;
     current += size;
+    if (current > high_water) high_water = current;
     return true;
 }
 

@@ -39,6 +39,7 @@ inline constexpr std::uint32_t kConventionalLimit = 0x100000;
 struct Pool {
     std::uint32_t current = 0;
     std::uint32_t limit = 0;
+    std::uint32_t high_water = 0;  // end of the highest block ever taken (0: none yet)
 
     bool Take(std::uint32_t size, std::uint32_t& linear);
     bool GiveBack(std::uint32_t linear, std::uint32_t size);
