@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_input.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
@@ -7,10 +8,20 @@ namespace fuzz {
 
 namespace {
 
+// Every input is written here once: in memory where the system offers it,
+// since a disk file system flushes a file that is cut and written again on
+// each close, which would cost more than a short harness's work.
+std::filesystem::path Base() {
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    if (std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory(shm, ec)) return shm;
+    return std::filesystem::temp_directory_path();
+}
+
 struct Scratch {
     Scratch() {
         std::random_device rd;
-        path = std::filesystem::temp_directory_path() / ("tavren-fuzz-" + std::to_string(rd()) + std::to_string(rd()));
+        path = Base() / ("tavren-fuzz-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path);
     }
     ~Scratch() {

@@ -5,6 +5,7 @@
 #include "app/runner/program_run.h"
 #include "frame/file_access.h"
 #include "frame/host.h"
+#include "fuzz/reused_machine.h"
 #include "music/music.h"
 #include "pc/machine.h"
 
@@ -14,14 +15,19 @@ namespace {
 constexpr const char* kDosName = "PLAY.S3M";
 }  // namespace
 
-ModulePlay PlayModuleOnCard(std::uint8_t card, const std::filesystem::path& file, pc::VirtualTime play_time) {
+ModulePlay PlayModuleOnCard(std::uint8_t card, const std::filesystem::path& file, pc::VirtualTime play_time,
+                            pc::AudioSink* sound) {
     ModulePlay out;
     pc::MachineConfig config;
     config.data_dir = file.parent_path();
     config.environment = {{"ULTRASND", std::string(pc::kDefaultUltrasnd)}, {"BLASTER", std::string(pc::kDefaultBlaster)}};
     config.gus.memory_kb = 256;  // the smallest card: uploads that do not fit are refused
-    pc::Machine machine(config);
+    // The other card would only be built and never used.
+    config.gus.present = card == CardGus;
+    config.sb.present = card == CardSb;
+    pc::Machine& machine = PowerCycledMachine(std::move(config));
     machine.dos.MapName(kDosName, file);
+    machine.SetAudioSink(sound);
     out.low_free_before = machine.memory.low_pool.Available();
     out.high_free_before = machine.memory.high_pool.Available();
     const auto run = runner::RunOnMachine(machine, [&] {
@@ -51,6 +57,7 @@ ModulePlay PlayModuleOnCard(std::uint8_t card, const std::filesystem::path& file
         out.high_free_after = machine.memory.high_pool.Available();
         out.clean_end = true;
     });
+    machine.SetAudioSink(nullptr);
     if (run.end == runner::RunEnd::kHalted) out.why = "halted: " + run.halt_reason;
     if (run.end == runner::RunEnd::kPowerOff) out.why = "switched off: playback never gave the program its time back";
     if (run.end == runner::RunEnd::kProgramExit) out.why = "the program ended";

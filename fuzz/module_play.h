@@ -1,12 +1,13 @@
 #pragma once
-// Loads an S3M file as the disk loads a song and plays it on one card of a
-// fresh emulated PC for a stretch of virtual time, then stops, frees and
-// shuts the library down. Shared by the module fuzz harness and the
-// bad-module tests.
+// Loads an S3M file as the disk loads a song and plays it on one card of
+// the process's power-cycled emulated PC (that card alone in it) for a
+// stretch of virtual time, then stops, frees and shuts the library down.
+// Shared by the module fuzz harness and the bad-module tests.
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "pc/audio_sink.h"
 #include "pc/virtual_time.h"
 
 namespace fuzz {
@@ -23,7 +24,8 @@ struct ModulePlay {
     std::uint32_t high_free_before = 0, high_free_after = 0;
 };
 
-// `card`: CardGus or CardSb.
-ModulePlay PlayModuleOnCard(std::uint8_t card, const std::filesystem::path& file, pc::VirtualTime play_time);
+// `card`: CardGus or CardSb. `sound`, when given, hears the card's output.
+ModulePlay PlayModuleOnCard(std::uint8_t card, const std::filesystem::path& file, pc::VirtualTime play_time,
+                            pc::AudioSink* sound = nullptr);
 
 }  // namespace fuzz

@@ -1,7 +1,8 @@
 // An S3M file, loaded as the disk loads a song and played for a few
 // seconds of virtual time on each card: on the GUS (samples uploaded to
 // card memory, the GF1 voices and its timer interrupt) and on the SB (the
-// software mixer in the DSP's DMA interrupt). A fresh PC for each card.
+// software mixer in the DSP's DMA interrupt). The PC is switched off and
+// on again for each card.
 // Besides the sanitizers' findings, a run that does not come back by
 // itself or that leaves pool memory or card memory taken is a failure.
 #include <cstdio>

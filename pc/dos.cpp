@@ -81,7 +81,14 @@ void Dos::Print(Registers& r) {
 }
 
 void Dos::MapName(std::string_view dos_name, std::filesystem::path host_path) {
-    mapped_names_.emplace_back(Upper(dos_name), std::move(host_path));
+    std::string name = Upper(dos_name);
+    for (auto& [mapped, path] : mapped_names_) {
+        if (mapped == name) {
+            path = std::move(host_path);  // a name mapped again means the new file
+            return;
+        }
+    }
+    mapped_names_.emplace_back(std::move(name), std::move(host_path));
 }
 
 std::filesystem::path Dos::Resolve(std::string_view dos_name) const {

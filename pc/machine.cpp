@@ -28,6 +28,13 @@ constexpr auto kDefaultHandlers = MakeDefaultHandlers(std::make_integer_sequence
 constexpr std::uint16_t kBiosSegment = 0xF000;
 constexpr std::uint16_t kBiosIretOffset = 0xFF53;  // an IRET in the BIOS ROM
 
+// Before anything else of the machine is built on it (the BIOS tables are
+// written into it as the machine starts).
+Memory Cleared(Memory&& memory) {
+    memory.Clear();
+    return std::move(memory);
+}
+
 // BIOS scan codes of "extended" keys whose stored character is 0xE0 are
 // returned by the non-enhanced int 16h functions with AL = 0.
 std::uint16_t FilterKey(std::uint16_t key) { return (key & 0xFF) == 0xE0 ? static_cast<std::uint16_t>(key & 0xFF00) : key; }
@@ -54,8 +61,11 @@ private:
 Machine::Activation::Activation(Machine& m) : previous_(current_) { current_ = &m; }
 Machine::Activation::~Activation() { current_ = previous_; }
 
-Machine::Machine(MachineConfig config)
-    : vga(memory),
+Machine::Machine(MachineConfig config) : Machine(std::move(config), Memory{}) {}
+
+Machine::Machine(MachineConfig config, Memory&& kept_memory)
+    : memory(Cleared(std::move(kept_memory))),
+      vga(memory),
       keyboard(memory),
       dos(memory, config.data_dir),
       config_(std::move(config)),

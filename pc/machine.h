@@ -61,6 +61,10 @@ public:
     static constexpr int kMaxInterruptNesting = 64;
 
     explicit Machine(MachineConfig config);
+    // A new machine on the memory block of an earlier one, cleared here: a
+    // process that runs many short programs spares mapping 16 MB and
+    // faulting its pages in for each.
+    Machine(MachineConfig config, Memory&& kept_memory);
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;

@@ -39,6 +39,7 @@ inline constexpr std::uint32_t kConventionalLimit = 0x100000;
 struct Pool {
     std::uint32_t current = 0;
     std::uint32_t limit = 0;
+    std::uint32_t high_water = 0;  // end of the highest block ever taken (0: none yet)
 
     bool Take(std::uint32_t size, std::uint32_t& linear);
     bool GiveBack(std::uint32_t linear, std::uint32_t size);
@@ -48,6 +49,10 @@ struct Pool {
 class Memory {
 public:
     Memory();
+    // Every byte back to zero and both pools empty, as a new block has them.
+    // Costs only the pages that were touched: a process that runs many
+    // short machines keeps one block instead of mapping 16 MB for each.
+    void Clear();
     std::uint8_t* Data() { return bytes_.get(); }
     const std::uint8_t* Data() const { return bytes_.get(); }
     std::uint8_t* At(std::uint32_t linear) { return bytes_.get() + linear; }

@@ -12,7 +12,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 [ $# -gt 0 ] && shift
-harnesses=${*:-"s3m_play lzhuf crunched_screen command_line card_environment score soundfont"}
+harnesses=${*:-"s3m_play s3m_sequence lzhuf crunched_screen command_line card_environment score soundfont"}
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: no clang++, skipped"
   exit 0
@@ -34,8 +34,9 @@ for h in $harnesses; do
   [ -d "fuzz/seeds/$h" ] && seeds="$seeds fuzz/seeds/$h"
   extra=""
   case $h in
-    s3m_play)
+    s3m_play|s3m_sequence)
       extra="-dict=fuzz/dictionaries/s3m.dict -timeout=30 -max_len=131072"
+      [ "$h" = s3m_sequence ] && seeds="$seeds fuzz/regressions/s3m_play"
       [ "${FUZZ_SEED_CORPUS:-1}" = 1 ] && [ -d "$corpus/s3m" ] && seeds="$seeds $corpus/s3m"
       seeds="$seeds $build/data" ;;
     lzhuf) seeds="$seeds $build/data" ;;
