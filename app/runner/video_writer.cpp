@@ -61,6 +61,9 @@ struct VideoWriter::Encoder {
 
     bool Open(const std::string& file, const VideoFormat& f, std::string& error_out);
     bool OpenVideo();
+    // Starts `context`'s encoder and gives the file a stream of its
+    // parameters and time base; null (after Fail) when either fails.
+    AVStream* OpenStream(AVCodecContext* context, const AVCodec* codec, const char* what);
     bool StartSound(int rate_hz, int channels, std::int64_t at);
     void Show(const std::uint32_t* pixels, std::int64_t at);
     void Advance(std::int64_t at);
@@ -222,18 +225,8 @@ bool VideoWriter::Encoder::OpenVideo() {
     // As many threads as the host has cores: the machine itself costs
     // little beside the encoder.
     video->thread_count = 0;
-    if (mux->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int status = avcodec_open2(video, codec, nullptr);
-    if (status < 0) {
-        Fail("the video encoder does not start (" + AvError(status) + ")");
-        return false;
-    }
-    video_stream = avformat_new_stream(mux, nullptr);
-    if (!video_stream || avcodec_parameters_from_context(video_stream->codecpar, video) < 0) {
-        Fail("out of memory");
-        return false;
-    }
-    video_stream->time_base = video->time_base;
+    video_stream = OpenStream(video, codec, "video");
+    if (!video_stream) return false;
     video_stream->sample_aspect_ratio = video->sample_aspect_ratio;
     if (!lossless) video_stream->avg_frame_rate = video->framerate;
     picture = av_frame_alloc();
@@ -244,7 +237,7 @@ bool VideoWriter::Encoder::OpenVideo() {
     picture->format = video->pix_fmt;
     picture->width = format.width;
     picture->height = format.height;
-    status = av_frame_get_buffer(picture, 0);
+    const int status = av_frame_get_buffer(picture, 0);
     if (status < 0) {
         Fail(AvError(status));
         return false;
@@ -264,6 +257,22 @@ bool VideoWriter::Encoder::OpenVideo() {
     return true;
 }
 
+AVStream* VideoWriter::Encoder::OpenStream(AVCodecContext* context, const AVCodec* codec, const char* what) {
+    if (mux->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int status = avcodec_open2(context, codec, nullptr);
+    if (status < 0) {
+        Fail(std::string("the ") + what + " encoder does not start (" + AvError(status) + ")");
+        return nullptr;
+    }
+    AVStream* stream = avformat_new_stream(mux, nullptr);
+    if (!stream || avcodec_parameters_from_context(stream->codecpar, context) < 0) {
+        Fail("out of memory");
+        return nullptr;
+    }
+    stream->time_base = context->time_base;
+    return stream;
+}
+
 bool VideoWriter::Encoder::StartSound(int rate_hz, int channels, std::int64_t at) {
     const bool lossless = format.kind == VideoKind::kLossless;
     const AVCodec* codec = avcodec_find_encoder(lossless ? AV_CODEC_ID_FLAC : AV_CODEC_ID_AAC);
@@ -277,21 +286,11 @@ bool VideoWriter::Encoder::StartSound(int rate_hz, int channels, std::int64_t at
     if (!lossless) audio->bit_rate = kSharedBitsPerChannel * channels;
     av_channel_layout_default(&audio->ch_layout, channels);
     audio->time_base = {1, audio->sample_rate};
-    if (mux->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int status = avcodec_open2(audio, codec, nullptr);
-    if (status < 0) {
-        Fail("the audio encoder does not start (" + AvError(status) + ")");
-        return false;
-    }
-    audio_stream = avformat_new_stream(mux, nullptr);
-    if (!audio_stream || avcodec_parameters_from_context(audio_stream->codecpar, audio) < 0) {
-        Fail("out of memory");
-        return false;
-    }
-    audio_stream->time_base = audio->time_base;
+    audio_stream = OpenStream(audio, codec, "audio");
+    if (!audio_stream) return false;
     // Same rate and format in the lossless kind: the samples pass through
     // unchanged.
-    status = swr_alloc_set_opts2(&resampler, &audio->ch_layout, audio->sample_fmt, audio->sample_rate, &audio->ch_layout,
+    int status = swr_alloc_set_opts2(&resampler, &audio->ch_layout, audio->sample_fmt, audio->sample_rate, &audio->ch_layout,
                                  AV_SAMPLE_FMT_S16, rate_hz, 0, nullptr);
     if (status < 0 || swr_init(resampler) < 0) {
         Fail("no conversion for the sound");
